@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds murel2 and runs it on the sample board in examples/board, in a
+# scratch copy under build/demo so that the repository stays clean.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target murel2
+scratch=build/demo
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cp -R examples/board/. "$scratch"/
+cd "$scratch"
+../murel2 || exit $?
+echo
+echo "Bulletins written to $(pwd):"
+ls -l

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "platform/date.h"
+#include "platform/file_system.h"
+#include "stats/run_totals.h"
+
+namespace murel {
+
+// One day of the graphs: label such as "Dec 04" and that day's figures.
+struct GraphRow {
+  std::string label;
+  std::uint32_t calls = 0;
+  std::uint32_t uploadKb = 0;
+  std::uint32_t downloadKb = 0;
+};
+
+inline constexpr std::size_t kGraphDays = 14;
+// Row 13 is the newest day.
+using DailyRows = std::array<GraphRow, kGraphDays>;
+
+// Appends `runDate` and the totals to murel.nfo, keeps its newest 15 lines
+// and fills `dailyRows`. True when the graphs are to be drawn.
+bool updateHistory(FileSystem& fs, std::ostream& out, const Date& today,
+                   const std::string& runDate, const RunTotals& totals,
+                   DailyRows& dailyRows);
+
+}  // namespace murel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace murel {
+
+// The bytes of `text` as a text-mode file holds them: every "\n" becomes
+// CR LF, whatever platform we run on.
+std::string toTextMode(std::string_view text);
+
+// Reads a text-mode file: every CR byte is dropped and a 0x1A byte ends the
+// file. Memory stays at one block whatever the size of the file.
+class TextReader {
+ public:
+  explicit TextReader(InputFile& file) : file_(file) {}
+  // The next character, or -1 at the end of the text.
+  int get();
+  // Reads at most `maxChars` characters up to and including a "\n" into
+  // `line` (as fgets does). False at the end of the text.
+  bool readLine(std::string& line, std::size_t maxChars);
+
+ private:
+  InputFile& file_;
+  char buffer_[65536];
+  std::size_t size_ = 0;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace murel

@@ -1,0 +1,170 @@
+#include "run/run.h"
+
+#include <memory>
+#include <string_view>
+
+#include "config/config_file.h"
+#include "history/daily_graphs.h"
+#include "platform/text_mode.h"
+#include "run/run_date.h"
+#include "stats/node_stats.h"
+#include "stats/user_file.h"
+
+namespace murel {
+
+namespace {
+
+constexpr std::string_view kVersion = "v2.20";
+constexpr std::string_view kUserFileName = "USER.BBS";
+constexpr std::string_view kColorBulletinName = "Murel.BBS";
+constexpr std::string_view kPlainBulletinName = "Murel.TXT";
+
+constexpr std::string_view kTooLongText =
+    "\nCommand line too long.\n"
+    "Usage: Murel/2 [cfgfile]\n"
+    "\tWhere [cfgfile] is the Murel/2 configuration file to be used.\n"
+    "\nUsing program defaults!\n";
+constexpr std::string_view kUsageText =
+    "\nUsage: Murel/2 [cfgfile]\n"
+    "\tWhere [cfgfile] is the Murel/2 configuration file to be used.\n"
+    "\tNo [cfgfile], Murel/2 will use program defaults!\n";
+constexpr std::string_view kReadingUserFile = "Reading User.BBS\n";
+constexpr std::string_view kCreatingInformation = "Creating information\n";
+constexpr std::string_view kWritingBulletin = "Writing Murel.BBS file\n";
+constexpr std::string_view kGraphNotGenerated =
+    "Graphing On, Graph not generated.\n";
+constexpr std::string_view kThanksLine =
+    "\nIf you use this FREE program, drop a note of thanks to:\n";
+constexpr std::string_view kCreditLine =
+    "\tThe Murel/2 team, care of your board's sysop echo\n\n";
+
+enum class FatalError { userFileNotOpened = 1, colorNotCreated, plainNotCreated };
+
+void fatalError(std::ostream& out, FatalError code) {
+  switch (code) {
+    case FatalError::userFileNotOpened:
+      out << "\nCouldn't open USER.BBS file.\nAre we in the wrong directory?\n";
+      break;
+    case FatalError::colorNotCreated:
+      out << "\nCouldn't create Murel.BBS file.\nNo disk space?\n";
+      break;
+    case FatalError::plainNotCreated:
+      out << "\nCouldn't create Murel.TXT file.\nNo disk space?\n";
+      break;
+  }
+}
+
+enum class CommandLine { run, usage };
+
+CommandLine readCommandLine(const std::vector<std::string>& args,
+                            RunContext& ctx) {
+  if (args.size() > 1) {
+    ctx.out << kTooLongText;
+    return CommandLine::run;
+  }
+  if (args.empty()) {
+    return CommandLine::run;
+  }
+  const std::string& arg = args[0];
+  const bool switchChar = !arg.empty() && (arg[0] == '/' || arg[0] == '-');
+  if (switchChar && arg.size() > 1 && arg[1] == '?') {
+    ctx.out << kUsageText;
+    return CommandLine::usage;
+  }
+  // On POSIX a leading "/" starts an absolute path, which must not be
+  // dropped as an unknown switch; "-x" is still an unknown switch.
+  if (!switchChar || arg[0] == '/') {
+    ctx.settings.cfgPath = arg;
+  }
+  return CommandLine::run;
+}
+
+void printBanner(RunContext& ctx) {
+  ctx.out << "\nMurel/2 " << kVersion << " running on "
+          << dashedDate(ctx.today) << '\n';
+}
+
+// Puts one finished output in place; a failure names the file and leaves
+// yesterday's copy where it was.
+bool commitOutput(RunContext& ctx, OutputFile& file, std::string_view name,
+                  std::string_view bytes) {
+  std::string error;
+  if (file.commit(bytes, error)) {
+    return true;
+  }
+  ctx.out << "\nCouldn't write " << name << " file: " << error
+          << "\nThe previous " << name << " is left in place.\n";
+  return false;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, RunContext& ctx) {
+  if (readCommandLine(args, ctx) == CommandLine::usage) {
+    return 0;
+  }
+  ctx.runDate = compactDate(previousDay(ctx.today));
+  printBanner(ctx);
+  readConfig(ctx.fs, ctx.out, ctx.programPath, ctx.executableDir,
+             ctx.settings);
+
+  ctx.out << kReadingUserFile;
+  const auto listing = ctx.fs.listCurrentDirectory();
+  auto userFile = ctx.fs.openInput(resolveFixedName(listing, kUserFileName));
+  if (!userFile) {
+    fatalError(ctx.out, FatalError::userFileNotOpened);
+    return 1;
+  }
+  auto colorFile =
+      ctx.fs.createOutput(resolveFixedName(listing, kColorBulletinName));
+  if (!colorFile) {
+    fatalError(ctx.out, FatalError::colorNotCreated);
+    return 1;
+  }
+  auto plainFile =
+      ctx.fs.createOutput(resolveFixedName(listing, kPlainBulletinName));
+  if (!plainFile) {
+    fatalError(ctx.out, FatalError::plainNotCreated);
+    return 1;
+  }
+
+  const UserScan users = scanUserFile(*userFile, ctx.settings);
+  userFile.reset();
+  ctx.out << kCreatingInformation;
+  ctx.lists = publishRankings(users.rankings);
+
+  ctx.out << kWritingBulletin;
+  ctx.totals.userCount =
+      users.userCount + static_cast<std::uint32_t>(ctx.settings.omitCount);
+  scanNodeStats(ctx.fs, ctx.totals);
+  ctx.bulletins = writeBulletins(ctx.settings, ctx.lists, ctx.totals);
+
+  bool written = true;
+  if (ctx.settings.graphOn) {
+    if (updateHistory(ctx.fs, ctx.out, ctx.today, ctx.runDate, ctx.totals,
+                      ctx.dailyRows)) {
+      written = writeGraphs(ctx.fs, ctx.out, ctx.settings, ctx.dailyRows,
+                            ctx.bulletins);
+    } else {
+      ctx.out << kGraphNotGenerated;
+    }
+  }
+
+  if (!ctx.settings.onExit.empty()) {
+    ctx.bulletins.color += "\x0fS" + ctx.settings.onExit + "\n";
+  }
+  written = commitOutput(ctx, *colorFile, kColorBulletinName,
+                         ctx.bulletins.color) &&
+            written;
+  written = commitOutput(ctx, *plainFile, kPlainBulletinName,
+                         toTextMode(ctx.bulletins.plain)) &&
+            written;
+  if (!written) {
+    return 1;
+  }
+  ctx.out.flush();
+  ctx.err << "Murel/2 " << kVersion << " done.\n" << kThanksLine << kCreditLine;
+  return 0;
+}
+
+}  // namespace murel

@@ -1,0 +1,7 @@
+#include "stats/ranking.h"
+
+namespace murel {
+
+DisplayLists publishRankings(const RankingTables&) { return {}; }
+
+}  // namespace murel
