@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/date.h"
+
+namespace murel::testing {
+
+// A fresh temporary directory, removed with everything in it at the end of
+// the test.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ProgramResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built murel2 in `dir` with the clock set to noon of `today`
+// (through faketime; file times stay real), with `args` after the program.
+ProgramResult runProgram(const ScratchDir& dir, const Date& today,
+                         const std::vector<std::string>& args = {});
+
+}  // namespace murel::testing
