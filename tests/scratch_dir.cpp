@@ -27,8 +27,8 @@ ScratchDir::~ScratchDir() {
   // A test may have taken permissions away; give them back first.
   for (const auto& entry : fs::recursive_directory_iterator(
            path_, fs::directory_options::skip_permission_denied, ec)) {
-    fs::permissions(entry.path(), fs::perms::owner_all,
-                    fs::perm_options::add, ec);
+    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add,
+                    ec);
   }
   fs::remove_all(path_, ec);
 }

@@ -8,10 +8,10 @@ namespace murel {
 
 namespace {
 constexpr std::array<std::string_view, 16> kColorNames = {
-    "black", "blue",     "green",     "cyan",      "red",       "magenta",
-    "brown", "gray",     "darkgray",  "lightblue", "lightgreen",
-    "lightcyan",         "lightred",  "lightmagenta",          "yellow",
-    "white"};
+    "black",    "blue",         "green",      "cyan",
+    "red",      "magenta",      "brown",      "gray",
+    "darkgray", "lightblue",    "lightgreen", "lightcyan",
+    "lightred", "lightmagenta", "yellow",     "white"};
 }  // namespace
 
 std::uint8_t colorNumber(std::string_view word) {

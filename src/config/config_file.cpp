@@ -66,8 +66,8 @@ std::optional<std::string> userNameValue(std::string_view line,
     ++pos;
   }
   const std::size_t end = line.find_first_of("=\n", pos);
-  std::string_view value =
-      line.substr(pos, (end == std::string_view::npos ? line.size() : end) - pos);
+  std::string_view value = line.substr(
+      pos, (end == std::string_view::npos ? line.size() : end) - pos);
   if (value.empty()) {
     return std::nullopt;
   }
@@ -108,8 +108,8 @@ void applyLine(std::string_view line, Settings& settings) {
     return equalsIgnoringAsciiCase(key, name);
   };
   if (is("UserName1") || is("UserName2")) {
-    const std::size_t afterKey = static_cast<std::size_t>(
-        key.data() + key.size() - line.data());
+    const std::size_t afterKey =
+        static_cast<std::size_t>(key.data() + key.size() - line.data());
     if (auto value = userNameValue(line, afterKey)) {
       (is("UserName1") ? settings.userName1 : settings.userName2) =
           centredUserName(*value);

@@ -17,10 +17,10 @@ inline constexpr std::size_t kOmitNameChars = 35;  // one omitList entry
 // What steers a run, with the built-in defaults that hold when the
 // configuration file does not say otherwise.
 struct Settings {
-  ColorAttr borderColor = 0x1E;   // yellow on blue
-  ColorAttr headingColor = 0x2B;  // lightcyan on green
-  ColorAttr line1Color = 0x1B;    // lightcyan on blue
-  ColorAttr line2Color = 0x1A;    // lightgreen on blue
+  ColorAttr borderColor = 0x1E;    // yellow on blue
+  ColorAttr headingColor = 0x2B;   // lightcyan on green
+  ColorAttr line1Color = 0x1B;     // lightcyan on blue
+  ColorAttr line2Color = 0x1A;     // lightgreen on blue
   std::uint8_t graphChar1 = 0xDC;  // CP437 lower half block
   std::uint8_t graphChar2 = 0xDC;
   std::uint8_t graphChar3 = 0xDC;

@@ -15,7 +15,9 @@ namespace murel {
 
 namespace {
 
-std::string errorText(int error) { return std::strerror(error); }
+std::string errorText(int error) {
+  return std::strerror(error);
+}
 
 class PosixInputFile : public InputFile {
  public:
@@ -179,10 +181,9 @@ std::unique_ptr<OutputFile> RealFileSystem::createOutput(
   if (exists && !S_ISREG(info.st_mode)) {
     return nullptr;
   }
-  const std::string temp =
-      tempPath.empty() ? uniqueTempName(target) : tempPath;
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
-                    (tempPath.empty() ? O_EXCL : O_TRUNC);
+  const std::string temp = tempPath.empty() ? uniqueTempName(target) : tempPath;
+  const int flags =
+      O_WRONLY | O_CREAT | O_CLOEXEC | (tempPath.empty() ? O_EXCL : O_TRUNC);
   const int fd = ::open(temp.c_str(), flags, 0666);
   if (fd < 0) {
     return nullptr;

@@ -38,7 +38,11 @@ constexpr std::string_view kThanksLine =
 constexpr std::string_view kCreditLine =
     "\tThe Murel/2 team, care of your board's sysop echo\n\n";
 
-enum class FatalError { userFileNotOpened = 1, colorNotCreated, plainNotCreated };
+enum class FatalError {
+  userFileNotOpened = 1,
+  colorNotCreated,
+  plainNotCreated
+};
 
 void fatalError(std::ostream& out, FatalError code) {
   switch (code) {
@@ -80,8 +84,8 @@ CommandLine readCommandLine(const std::vector<std::string>& args,
 }
 
 void printBanner(RunContext& ctx) {
-  ctx.out << "\nMurel/2 " << kVersion << " running on "
-          << dashedDate(ctx.today) << '\n';
+  ctx.out << "\nMurel/2 " << kVersion << " running on " << dashedDate(ctx.today)
+          << '\n';
 }
 
 // Puts one finished output in place; a failure names the file and leaves
@@ -105,8 +109,7 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
   }
   ctx.runDate = compactDate(previousDay(ctx.today));
   printBanner(ctx);
-  readConfig(ctx.fs, ctx.out, ctx.programPath, ctx.executableDir,
-             ctx.settings);
+  readConfig(ctx.fs, ctx.out, ctx.programPath, ctx.executableDir, ctx.settings);
 
   ctx.out << kReadingUserFile;
   const auto listing = ctx.fs.listCurrentDirectory();
@@ -153,9 +156,9 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
   if (!ctx.settings.onExit.empty()) {
     ctx.bulletins.color += "\x0fS" + ctx.settings.onExit + "\n";
   }
-  written = commitOutput(ctx, *colorFile, kColorBulletinName,
-                         ctx.bulletins.color) &&
-            written;
+  written =
+      commitOutput(ctx, *colorFile, kColorBulletinName, ctx.bulletins.color) &&
+      written;
   written = commitOutput(ctx, *plainFile, kPlainBulletinName,
                          toTextMode(ctx.bulletins.plain)) &&
             written;

@@ -2,6 +2,8 @@
 
 namespace murel {
 
-DisplayLists publishRankings(const RankingTables&) { return {}; }
+DisplayLists publishRankings(const RankingTables&) {
+  return {};
+}
 
 }  // namespace murel
