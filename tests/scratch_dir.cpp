@@ -52,8 +52,10 @@ bool ScratchDir::exists(const std::string& name) const {
 
 ProgramResult runProgram(const ScratchDir& dir, const Date& today,
                          const std::vector<std::string>& args) {
-  const fs::path outPath = dir.path() / "..stdout";
-  const fs::path errPath = dir.path() / "..stderr";
+  // The captured streams live beside the board, not in it, so that they
+  // never show up in the program's directory listing.
+  const fs::path outPath = dir.path().string() + ".stdout";
+  const fs::path errPath = dir.path().string() + ".stderr";
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u 12:00:00", today.year,
                 today.month, today.day);
@@ -83,8 +85,14 @@ ProgramResult runProgram(const ScratchDir& dir, const Date& today,
   ::waitpid(child, &status, 0);
   ProgramResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = dir.read("..stdout");
-  result.err = dir.read("..stderr");
+  const auto slurp = [](const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+  };
+  result.out = slurp(outPath);
+  result.err = slurp(errPath);
   fs::remove(outPath);
   fs::remove(errPath);
   return result;
