@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -40,6 +41,19 @@ class OutputFile {
   virtual bool commit(std::string_view bytes, std::string& error) = 0;
 };
 
+// Held for as long as a run works in a board directory; destroying it lets
+// the next run in.
+class RunLock {
+ public:
+  virtual ~RunLock() = default;
+};
+
+enum class LockStatus {
+  held,        // the lock is ours
+  busy,        // another process still held it when the wait ran out
+  unavailable  // the lock file cannot be opened or locked at all
+};
+
 // The only door to the disk. Paths are relative to the current directory
 // unless absolute.
 class FileSystem {
@@ -60,6 +74,19 @@ class FileSystem {
   // The local date of the last change of `path`; nullopt when it is missing.
   virtual std::optional<Date> modifiedDate(const std::string& path) = 0;
   virtual std::vector<DirEntry> listCurrentDirectory() = 0;
+  // Takes the exclusive lock on `path`, creating the file when missing and
+  // never removing it (a removed lock file lets two runs lock two different
+  // files), and retries for up to `wait` while another process holds it.
+  // `lock` is set only when the result is `held`. A file system held in
+  // memory has no other process to keep out.
+  virtual LockStatus lockRun(const std::string& path,
+                             std::chrono::milliseconds wait,
+                             std::unique_ptr<RunLock>& lock) {
+    (void)path;
+    (void)wait;
+    lock = std::make_unique<RunLock>();
+    return LockStatus::held;
+  }
 };
 
 // Which name to use for one of the program's fixed file names on a file

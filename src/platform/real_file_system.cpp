@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 namespace murel {
 
@@ -156,6 +158,28 @@ std::string uniqueTempName(const std::string& target) {
          std::to_string(counter++) + ".tmp";
 }
 
+// flock() belongs to the open file, so closing it is the release, also when
+// the process dies: a killed run never leaves the board locked.
+class FlockRunLock : public RunLock {
+ public:
+  explicit FlockRunLock(int fd) : fd_(fd) {}
+  ~FlockRunLock() override { ::close(fd_); }
+  FlockRunLock(const FlockRunLock&) = delete;
+  FlockRunLock& operator=(const FlockRunLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+int openLockFile(const std::string& path) {
+  // O_NONBLOCK keeps a FIFO planted under the name from hanging the open. A
+  // lock file made by another user may be read-only to us; flock() does not
+  // mind.
+  const int flags = O_CLOEXEC | O_NONBLOCK;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0666);
+  return fd >= 0 ? fd : ::open(path.c_str(), O_RDONLY | flags);
+}
+
 }  // namespace
 
 std::unique_ptr<InputFile> RealFileSystem::openInput(const std::string& path) {
@@ -251,6 +275,32 @@ std::vector<DirEntry> RealFileSystem::listCurrentDirectory() {
   }
   ::closedir(dir);
   return entries;
+}
+
+LockStatus RealFileSystem::lockRun(const std::string& path,
+                                   std::chrono::milliseconds wait,
+                                   std::unique_ptr<RunLock>& lock) {
+  const int fd = openLockFile(path);
+  if (fd < 0) {
+    return LockStatus::unavailable;
+  }
+  constexpr std::chrono::milliseconds kPoll{20};
+  const auto giveUp = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      lock = std::make_unique<FlockRunLock>(fd);
+      return LockStatus::held;
+    }
+    const int error = errno;
+    if (error == EINTR) {
+      continue;
+    }
+    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
+      ::close(fd);
+      return error == EWOULDBLOCK ? LockStatus::busy : LockStatus::unavailable;
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
 }
 
 std::string executableDirectory() {

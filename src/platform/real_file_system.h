@@ -14,6 +14,8 @@ class RealFileSystem : public FileSystem {
                     std::string& error) override;
   std::optional<Date> modifiedDate(const std::string& path) override;
   std::vector<DirEntry> listCurrentDirectory() override;
+  LockStatus lockRun(const std::string& path, std::chrono::milliseconds wait,
+                     std::unique_ptr<RunLock>& lock) override;
 };
 
 // The directory that holds the running program, with a trailing "/"; empty

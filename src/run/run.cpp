@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -18,6 +19,8 @@ constexpr std::string_view kVersion = "v2.20";
 constexpr std::string_view kUserFileName = "USER.BBS";
 constexpr std::string_view kColorBulletinName = "Murel.BBS";
 constexpr std::string_view kPlainBulletinName = "Murel.TXT";
+constexpr std::string_view kLockFileName = "murel.lck";
+constexpr std::chrono::seconds kLockWait{60};
 
 constexpr std::string_view kTooLongText =
     "\nCommand line too long.\n"
@@ -33,6 +36,11 @@ constexpr std::string_view kCreatingInformation = "Creating information\n";
 constexpr std::string_view kWritingBulletin = "Writing Murel.BBS file\n";
 constexpr std::string_view kGraphNotGenerated =
     "Graphing On, Graph not generated.\n";
+constexpr std::string_view kWaitingForLock =
+    "Another Murel/2 run is working in this directory, waiting for it.\n";
+constexpr std::string_view kLockGivenUp =
+    "\nAnother Murel/2 run is still working in this directory.\n"
+    "Gave up waiting, nothing was changed.\n";
 constexpr std::string_view kThanksLine =
     "\nIf you use this FREE program, drop a note of thanks to:\n";
 constexpr std::string_view kCreditLine =
@@ -88,6 +96,25 @@ void printBanner(RunContext& ctx) {
           << '\n';
 }
 
+// Two runs in one board directory (a night event and a sysop by hand) would
+// mix their history lines and outputs, so the later one waits for the first.
+// Where the lock file cannot even be opened nothing can be written either,
+// and the run goes on to report that in its usual words.
+bool lockBoard(RunContext& ctx, std::unique_ptr<RunLock>& lock) {
+  const std::string lockFile(kLockFileName);
+  LockStatus status = ctx.fs.lockRun(lockFile, {}, lock);
+  if (status == LockStatus::busy) {
+    ctx.out << kWaitingForLock;
+    ctx.out.flush();
+    status = ctx.fs.lockRun(lockFile, kLockWait, lock);
+  }
+  if (status == LockStatus::busy) {
+    ctx.out << kLockGivenUp;
+    return false;
+  }
+  return true;
+}
+
 // Puts one finished output in place; a failure names the file and leaves
 // yesterday's copy where it was.
 bool commitOutput(RunContext& ctx, OutputFile& file, std::string_view name,
@@ -109,6 +136,10 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
   }
   ctx.runDate = compactDate(previousDay(ctx.today));
   printBanner(ctx);
+  std::unique_ptr<RunLock> boardLock;
+  if (!lockBoard(ctx, boardLock)) {
+    return 1;
+  }
   readConfig(ctx.fs, ctx.out, ctx.programPath, ctx.executableDir, ctx.settings);
 
   ctx.out << kReadingUserFile;

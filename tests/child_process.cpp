@@ -1,0 +1,206 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace murel::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Account {
+  uid_t uid;
+  gid_t gid;
+};
+
+std::optional<Account> nobody() {
+  const passwd* entry = ::getpwnam("nobody");
+  if (entry == nullptr) {
+    return std::nullopt;
+  }
+  return Account{entry->pw_uid, entry->pw_gid};
+}
+
+// Everything a child does between fork and exec; only async-signal-safe
+// calls, and _exit on any failure so that a broken set-up never passes for
+// a result of the program.
+[[noreturn]] void becomeProgram(const ScratchDir& dir,
+                                const ChildOptions& options, int outFd,
+                                int errFd, const std::optional<Account>& user,
+                                std::vector<std::string>& argv) {
+  ::dup2(outFd, 1);
+  ::dup2(errFd, 2);
+  if (::chdir(dir.path().c_str()) != 0) {
+    ::_exit(126);
+  }
+  if (options.unprivileged && user) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 ||
+        ::setuid(user->uid) != 0) {
+      ::_exit(125);
+    }
+  }
+  if (options.fileSizeLimit) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      ::_exit(124);
+    }
+  }
+  ::setenv("NO_FAKE_STAT", "1", 1);
+  ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=1", 1);
+  std::vector<char*> raw;
+  for (auto& arg : argv) {
+    raw.push_back(arg.data());
+  }
+  raw.push_back(nullptr);
+  ::execvp(raw[0], raw.data());
+  ::_exit(127);
+}
+
+std::vector<std::string> commandLine(const Date& today,
+                                     const ChildOptions& options) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u 12:00:00", today.year,
+                today.month, today.day);
+  std::vector<std::string> argv = {"faketime", stamp, MUREL2_BINARY};
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  return argv;
+}
+
+std::optional<Account> accountFor(const ChildOptions& options) {
+  return options.unprivileged && ::geteuid() == 0 ? nobody() : std::nullopt;
+}
+
+}  // namespace
+
+pid_t startChild(const ScratchDir& dir, const Date& today,
+                 const ChildOptions& options) {
+  auto argv = commandLine(today, options);
+  const auto user = accountFor(options);
+  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    becomeProgram(dir, options, devNull, devNull, user, argv);
+  }
+  ::close(devNull);
+  return child;
+}
+
+ChildResult finishChild(pid_t child) {
+  int status = 0;
+  rusage usage{};
+  while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  ChildResult result;
+  if (WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  result.maxRssKb = usage.ru_maxrss;
+  return result;
+}
+
+ChildResult runChild(const ScratchDir& dir, const Date& today,
+                     const ChildOptions& options) {
+  if (!options.capture) {
+    return finishChild(startChild(dir, today, options));
+  }
+  auto argv = commandLine(today, options);
+  const auto user = accountFor(options);
+  // Pipes, not files: a file size limit would cut a captured file short.
+  int outPipe[2];
+  int errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    return {};
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    becomeProgram(dir, options, outPipe[1], errPipe[1], user, argv);
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  std::string out;
+  std::string err;
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open = 2;
+  while (open > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) {
+        continue;
+      }
+      char buffer[4096];
+      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  ChildResult result = finishChild(child);
+  result.out = std::move(out);
+  result.err = std::move(err);
+  return result;
+}
+
+bool permissionsCanStopTheProgram(std::string& why) {
+  if (::geteuid() != 0) {
+    return true;
+  }
+  const auto user = nobody();
+  if (!user) {
+    why = "running as root and there is no user \"nobody\" to become";
+    return false;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool dropped = ::setgroups(0, nullptr) == 0 &&
+                         ::setgid(user->gid) == 0 && ::setuid(user->uid) == 0;
+    ::_exit(dropped && ::access(MUREL2_BINARY, X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    why = "running as root and \"nobody\" cannot run " MUREL2_BINARY;
+    return false;
+  }
+  return true;
+}
+
+void openToEverybody(const ScratchDir& dir) {
+  std::error_code ec;
+  fs::permissions(dir.path(), fs::perms::all, ec);
+  for (const auto& entry : fs::directory_iterator(dir.path(), ec)) {
+    fs::permissions(entry.path(),
+                    entry.is_directory()
+                        ? fs::perms::all
+                        : fs::perms::owner_read | fs::perms::owner_write |
+                              fs::perms::group_read | fs::perms::group_write |
+                              fs::perms::others_read | fs::perms::others_write,
+                    ec);
+  }
+}
+
+}  // namespace murel::testing
