@@ -13,7 +13,7 @@ constexpr std::size_t kRightNumberWidth = 15;
 
 void boxLineRow(std::string& out, const BoxLine& line, ColorAttr border) {
   out += attributeCommand(border);
-  out += view(line);
+  out += boxText(line);
   out += '\n';
 }
 
@@ -102,7 +102,6 @@ std::string writeColorBulletin(const Settings& settings,
                                const DisplayLists& lists,
                                const TotalsList& totals) {
   const ColorAttr border = settings.borderColor;
-  const std::string panelRule(kPanelWidth, '\xC4');
   std::string out = headerLine(settings.onExit);
 
   sectionTop(out, kUploadsHeads, settings);
@@ -122,7 +121,8 @@ std::string writeColorBulletin(const Settings& settings,
         break;
       case RightHalf::panelRule:
         colorLeftCell(out, lists.calls[row], colors, border);
-        colorPanelCell(out, kRuleJoint, border, panelRule, kRuleEnd, border);
+        colorPanelCell(out, kRuleJoint, border, kPanelRuleText, kRuleEnd,
+                       border);
         break;
       case RightHalf::panelText:
         colorLeftCell(out, lists.calls[row], colors, border);

@@ -56,7 +56,7 @@ CallsRightHalf callsRightHalf(std::size_t row, const Settings& settings) {
     case 4:
     case 8:
     case 12:
-      return {RightHalf::panelRule, {}, settings.borderColor};
+      return {RightHalf::panelRule, {}, 0};
     case 9:
       return {RightHalf::panelText, kStatsCreatedFor, settings.nameColor};
     case 10:

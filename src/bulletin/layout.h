@@ -48,11 +48,21 @@ inline constexpr char kEdgeBar = '\xB3';
 inline constexpr char kMiddleBar = '\xBA';
 inline constexpr char kRuleJoint = '\xC7';  // column 40 of a panel rule
 inline constexpr char kRuleEnd = '\xB4';    // column 79 of a panel rule
-inline constexpr std::size_t kPanelWidth = 38;
 
-constexpr std::string_view view(const BoxLine& line) {
+constexpr std::string_view boxText(const BoxLine& line) {
   return {line.data(), line.size()};
 }
+
+// The right half of a CALLS/TOTALS row beside a panel: 38 columns of text,
+// or this rule between the panel's groups.
+inline constexpr std::size_t kPanelWidth = 38;
+inline constexpr std::array<char, kPanelWidth> kPanelRule = [] {
+  std::array<char, kPanelWidth> rule{};
+  rule.fill('\xC4');
+  return rule;
+}();
+inline constexpr std::string_view kPanelRuleText{kPanelRule.data(),
+                                                 kPanelRule.size()};
 
 // The figures of the TOTALS column, row for row; row 4 stays empty because
 // that row of the section holds a rule.

@@ -10,7 +10,7 @@ constexpr std::size_t kNameWidth = 29;
 constexpr std::size_t kNumberWidth = 7;
 
 void boxLineRow(std::string& out, const BoxLine& line) {
-  out += view(line);
+  out += boxText(line);
   out += '\n';
 }
 
@@ -68,7 +68,6 @@ void plainPanelCell(std::string& out, char firstBar, std::string_view text,
 std::string writePlainBulletin(const Settings& settings,
                                const DisplayLists& lists,
                                const TotalsList& totals) {
-  const std::string panelRule(kPanelWidth, '\xC4');
   std::string out;
 
   sectionTop(out, kUploadsHeads);
@@ -87,7 +86,7 @@ std::string writePlainBulletin(const Settings& settings,
         break;
       case RightHalf::panelRule:
         plainLeftCell(out, lists.calls[row]);
-        plainPanelCell(out, kRuleJoint, panelRule, kRuleEnd);
+        plainPanelCell(out, kRuleJoint, kPanelRuleText, kRuleEnd);
         break;
       case RightHalf::panelText:
         plainLeftCell(out, lists.calls[row]);
