@@ -4,6 +4,7 @@
 
 #include "bulletin/color_bulletin.h"
 #include "bulletin/plain_bulletin.h"
+#include "config/version.h"
 #include "platform/format.h"
 
 namespace murel {
@@ -11,7 +12,13 @@ namespace murel {
 namespace {
 
 constexpr std::string_view kStatsCreatedFor = "          Stats created for:";
-constexpr std::string_view kVersionLine = "           by Murel/2 v2.20";
+constexpr std::string_view kVersionLineStart = "           by Murel/2 ";
+// "           by Murel/2 " followed by the version.
+std::string_view versionLine() {
+  static const std::string line =
+      std::string(kVersionLineStart) + std::string(kVersion);
+  return line;
+}
 constexpr std::string_view kFreeProgramBy = "          a FREE program by";
 constexpr std::string_view kAuthorCredit =
     " the Murel/2 team, free for any BBS";
@@ -64,7 +71,7 @@ CallsRightHalf callsRightHalf(std::size_t row, const Settings& settings) {
     case 11:
       return {RightHalf::panelText, settings.userName2, settings.numColor};
     case 13:
-      return {RightHalf::panelText, kVersionLine, settings.nameColor};
+      return {RightHalf::panelText, versionLine(), settings.nameColor};
     case 14:
       return {RightHalf::panelText, kFreeProgramBy, settings.nameColor};
     case 15:
