@@ -15,3 +15,8 @@ cd "$scratch"
 echo
 echo "Bulletins written to $(pwd):"
 ls -l
+# Murel.TXT is CP437 with CR LF line ends; show it in the terminal's UTF-8.
+if command -v iconv >/dev/null; then
+  echo
+  iconv -f CP437 -t UTF-8 Murel.TXT | tr -d '\r'
+fi

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "config/config_file.h"
+#include "config/version.h"
 #include "history/daily_graphs.h"
 #include "platform/text_mode.h"
 #include "run/run_date.h"
@@ -15,7 +16,6 @@ namespace murel {
 
 namespace {
 
-constexpr std::string_view kVersion = "v2.20";
 constexpr std::string_view kUserFileName = "USER.BBS";
 constexpr std::string_view kColorBulletinName = "Murel.BBS";
 constexpr std::string_view kPlainBulletinName = "Murel.TXT";

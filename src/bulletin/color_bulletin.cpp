@@ -1,0 +1,138 @@
+#include "bulletin/color_bulletin.h"
+
+#include "platform/format.h"
+
+namespace murel {
+
+namespace {
+
+constexpr std::size_t kNameWidth = 29;
+constexpr std::size_t kNumberWidth = 7;
+constexpr std::size_t kRightNameWidth = 21;
+constexpr std::size_t kRightNumberWidth = 15;
+
+void boxLineRow(std::string& out, const BoxLine& line, ColorAttr border) {
+  out += attributeCommand(border);
+  out += boxText(line);
+  out += '\n';
+}
+
+// A title or caption row: both halves in one attribute, with the second
+// text of each half right-aligned in its number field.
+void headRow(std::string& out, std::string_view leftText,
+             std::string_view leftUnit, std::string_view rightText,
+             std::string_view rightUnit, ColorAttr attr, ColorAttr border) {
+  out += attributeCommand(border);
+  out += kEdgeBar;
+  out += attributeCommand(attr);
+  out += ' ';
+  out += padRight(leftText, kNameWidth);
+  out += padLeft(leftUnit, kNumberWidth);
+  out += ' ';
+  out += attributeCommand(border);
+  out += kMiddleBar;
+  out += attributeCommand(attr);
+  out += ' ';
+  out += padRight(rightText, kNameWidth);
+  out += padLeft(rightUnit, kNumberWidth);
+  out += ' ';
+  out += attributeCommand(border);
+  out += kEdgeBar;
+  out += '\n';
+}
+
+void sectionTop(std::string& out, const SectionHeads& heads,
+                const Settings& settings) {
+  const ColorAttr border = settings.borderColor;
+  boxLineRow(out, kBoxTop, border);
+  headRow(out, heads.leftTitle, "", heads.rightTitle, "", settings.headingColor,
+          border);
+  boxLineRow(out, kBoxTitleRule, border);
+  headRow(out, heads.leftCaption, heads.leftUnit, heads.rightCaption,
+          heads.rightUnit, settings.captionColor, border);
+  boxLineRow(out, kBoxCaptionRule, border);
+}
+
+void sectionBottom(std::string& out, ColorAttr border) {
+  boxLineRow(out, kBoxBottom, border);
+  out += kSectionTrailer;
+}
+
+}  // namespace
+
+void colorPairRow(std::string& out, const ListEntry& left,
+                  const ListEntry& right, RowColors colors, ColorAttr border) {
+  colorLeftCell(out, left, colors, border);
+  out += kMiddleBar;
+  out += attributeCommand(colors.name);
+  out += ' ';
+  out += padRight(displayName(right.name), kRightNameWidth);
+  out += attributeCommand(colors.number);
+  out += numberField(right.value, kRightNumberWidth);
+  out += ' ';
+  out += attributeCommand(border);
+  out += kEdgeBar;
+  out += '\n';
+}
+
+void colorLeftCell(std::string& out, const ListEntry& entry, RowColors colors,
+                   ColorAttr border) {
+  out += attributeCommand(border);
+  out += kEdgeBar;
+  out += attributeCommand(colors.name);
+  out += ' ';
+  out += padRight(displayName(entry.name), kNameWidth);
+  out += attributeCommand(colors.number);
+  out += numberField(entry.value, kNumberWidth);
+  out += ' ';
+  out += attributeCommand(border);
+}
+
+void colorPanelCell(std::string& out, char firstBar, ColorAttr attr,
+                    std::string_view text, char lastBar, ColorAttr border) {
+  out += firstBar;
+  out += attributeCommand(attr);
+  out += padRight(text, kPanelWidth);
+  out += attributeCommand(border);
+  out += lastBar;
+  out += '\n';
+}
+
+std::string writeColorBulletin(const Settings& settings,
+                               const DisplayLists& lists,
+                               const TotalsList& totals) {
+  const ColorAttr border = settings.borderColor;
+  std::string out = headerLine(settings.onExit);
+
+  sectionTop(out, kUploadsHeads, settings);
+  for (std::size_t row = 0; row < kListRows; ++row) {
+    colorPairRow(out, lists.uploads[row], lists.downloads[row],
+                 rowColors(row, settings), border);
+  }
+  sectionBottom(out, border);
+
+  sectionTop(out, kCallsHeads, settings);
+  for (std::size_t row = 0; row < kListRows; ++row) {
+    const RowColors colors = rowColors(row, settings);
+    const CallsRightHalf right = callsRightHalf(row, settings);
+    switch (right.kind) {
+      case RightHalf::totalsEntry:
+        colorPairRow(out, lists.calls[row], totals[row], colors, border);
+        break;
+      case RightHalf::panelRule:
+        colorLeftCell(out, lists.calls[row], colors, border);
+        colorPanelCell(out, kRuleJoint, border, kPanelRuleText, kRuleEnd,
+                       border);
+        break;
+      case RightHalf::panelText:
+        colorLeftCell(out, lists.calls[row], colors, border);
+        colorPanelCell(out, kMiddleBar, right.color, right.text, kEdgeBar,
+                       border);
+        break;
+    }
+  }
+  sectionBottom(out, border);
+  return out;
+}
+
+}  // namespace murel

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string_view>
+
+namespace murel {
+
+// Printed in the banner, the closing line and the bulletins' panel.
+inline constexpr std::string_view kVersion = "v2.20";
+
+}  // namespace murel
