@@ -94,7 +94,8 @@ TEST(Program, FatalErrorsExitOneAndLeaveYesterdaysFiles) {
                   "\nCouldn't create Murel.TXT file.\nNo disk space?\n",
               result.out);
     EXPECT_EQ("yesterday", dir.read("Murel.BBS"));
-    EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir.path()),
+    // USER.BBS, Murel.BBS, Murel.TXT and the run's lock file murel.lck.
+    EXPECT_EQ(4, std::distance(std::filesystem::directory_iterator(dir.path()),
                                std::filesystem::directory_iterator()))
         << "no temporary file is left behind";
   }
