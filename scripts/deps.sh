@@ -3,7 +3,7 @@
 # are missing.
 set -euo pipefail
 needed=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
-        faketime clang-format)
+        faketime clang-format libclang-rt-14-dev)
 missing=()
 for pkg in "${needed[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then

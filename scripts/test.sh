@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a warning-free g++ build, the same
-# tests under AddressSanitizer and UBSan, and the format check.
+# tests under AddressSanitizer and UBSan, the format check and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -12,4 +12,9 @@ for preset in default asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 cmake --build --preset default --target check-format
+# Every fuzz target for a bounded time: a minute each in CI, a short look
+# on a developer's machine.
+fuzz_seconds=10
+if [ "${CI:-}" = true ]; then fuzz_seconds=60; fi
+bash fuzz/run.sh "$fuzz_seconds"
 echo "All tests passed."
