@@ -13,13 +13,13 @@ namespace {
 constexpr std::string_view kWritingGraphs = "Writing Graph portion\n";
 
 constexpr std::string_view kAttr = "\x16\x01";  // attribute command
-constexpr std::string_view kAttrReset =
-    "\x16\x01\x0f";  // back to gray on black
+// Every coloured line ends back on white on black.
+constexpr std::string_view kAttrReset = "\x16\x01\x0f";
 
 constexpr std::size_t kBarColumns = 70;
 
-// Nine ticks every seven columns; the bottom rule repeats the top rule's
-// tee ticks on purpose, the board's callers know the graphs that way.
+// Nine ticks every seven columns. The bottom rule keeps the top rule's
+// downward tees (0xC2), as the graph files have always shown them.
 std::string rule(char left, char right) {
   std::string line(1, left);
   for (int tick = 0; tick < 9; ++tick) {
@@ -49,7 +49,7 @@ const GraphKind kGraphs[] = {
     {&Settings::upldGraph, &GraphRow::uploadKb, &Settings::graphChar2, 100,
      ScaleUnit::kilobytes, "        Uploads         ",
      "\x16\x01\x0f\n\n\x04\x0c"},
-    // The last graph also ends the display: 0x01 instead of 0x04.
+    // The last graph closes with its own control bytes, 0x01 0x0C.
     {&Settings::dnldGraph, &GraphRow::downloadKb, &Settings::graphChar3, 1000,
      ScaleUnit::kilobytes, "       Downloads        ",
      "\x16\x01\x0f\n\n\x16\x01\x0f\x01\x0c"},

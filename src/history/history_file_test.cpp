@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 
 #include "fake_file_system.h"
@@ -118,9 +117,11 @@ TEST(UpdateHistory, AppendsUnlessTheFileChangedOnTheSameDate) {
 TEST(UpdateHistory, KeepsTheNewestFifteenLinesAndFillsEveryRow) {
   // Day i of the old history falls on 2026-01-01 + (i - 1) in 28-day months.
   auto dayLine = [](unsigned i) {
-    char date[9];
-    std::snprintf(date, sizeof date, "2026%02u%02u", 1 + (i - 1) / 28,
-                  1 + (i - 1) % 28);
+    const unsigned month = 1 + (i - 1) / 28;
+    const unsigned day = 1 + (i - 1) % 28;
+    const std::string date = "2026" + std::string(month < 10 ? "0" : "") +
+                             std::to_string(month) + (day < 10 ? "0" : "") +
+                             std::to_string(day);
     return line(date, i * 10, i * 100, i);
   };
   FakeFileSystem fs;
