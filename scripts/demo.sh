@@ -10,6 +10,9 @@ scratch=build/demo
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cp -R examples/board/. "$scratch"/
+# The history was last updated two days ago, so this run adds yesterday's line
+# and draws the graphs.
+touch -d '2 days ago' "$scratch/murel.nfo"
 cd "$scratch"
 ../murel2 || exit $?
 echo

@@ -23,8 +23,11 @@ inline constexpr std::size_t kGraphDays = 14;
 // Row 13 is the newest day.
 using DailyRows = std::array<GraphRow, kGraphDays>;
 
-// Appends `runDate` and the totals to murel.nfo, keeps its newest 15 lines
-// and fills `dailyRows`. True when the graphs are to be drawn.
+// Appends `runDate` and the totals to murel.nfo (unless it already changed
+// on `today`), keeps its newest 15 lines and fills `dailyRows` with the
+// last days' growth. True when the graphs are to be drawn; false, after
+// any message, for a new or unreadable history or a single day. A history
+// with an unreadable line is left untrimmed, so no line is lost.
 bool updateHistory(FileSystem& fs, std::ostream& out, const Date& today,
                    const std::string& runDate, const RunTotals& totals,
                    DailyRows& dailyRows);
