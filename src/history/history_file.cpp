@@ -210,9 +210,10 @@ void fillDailyRows(const NewestEntries& entries, DailyRows& dailyRows) {
 
 }  // namespace
 
-bool updateHistory(FileSystem& fs, std::ostream& out, const Date& today,
-                   const std::string& runDate, const RunTotals& totals,
-                   DailyRows& dailyRows) {
+HistoryUpdate updateHistoryFile(FileSystem& fs, std::ostream& out,
+                                const Date& today, const std::string& runDate,
+                                const RunTotals& totals, DailyRows& dailyRows) {
+  HistoryUpdate update;
   const auto listing = fs.listCurrentDirectory();
   const std::string nfoPath = resolveFixedName(listing, kHistoryName);
   const std::string tempPath = resolveFixedName(listing, kTempName);
@@ -224,8 +225,9 @@ bool updateHistory(FileSystem& fs, std::ostream& out, const Date& today,
     // No history yet: start one. A single day has nothing to draw.
     if (!fs.appendToFile(nfoPath, newLine, error)) {
       out << kAppendFailed << kNoGraphsEver;
+      update.written = false;
     }
-    return false;
+    return update;
   }
   // The whole date, not just the day of the month: a run a month after
   // the last one still owes the history its line.
@@ -233,13 +235,14 @@ bool updateHistory(FileSystem& fs, std::ostream& out, const Date& today,
     out << kSameDay;
   } else if (!fs.appendToFile(nfoPath, newLine, error)) {
     out << kAppendFailed << kNoGraphsToday;
-    return false;
+    update.written = false;
+    return update;
   }
 
   const auto input = fs.openInput(nfoPath);
   if (!input) {
     out << kAppendFailed << kNoGraphsToday;
-    return false;
+    return update;
   }
   TextReader reader(*input);
   GroupReader groups(reader);
@@ -254,12 +257,12 @@ bool updateHistory(FileSystem& fs, std::ostream& out, const Date& today,
       // Rewriting only what was read would drop every line after this one.
       out << "\tCannot read line " << groups.groupLine() << " of " << nfoPath
           << "; the file was left untrimmed.\n";
-      return false;
+      return update;
     }
     entries.add(std::move(entry));
   }
   if (entries.size() == 0) {
-    return false;
+    return update;
   }
 
   std::string kept;
@@ -271,13 +274,22 @@ bool updateHistory(FileSystem& fs, std::ostream& out, const Date& today,
   const auto temp = fs.createOutput(nfoPath, tempPath);
   if (!temp || !temp->commit(toTextMode(kept), error)) {
     out << kNoTempFile << kNotUpdated;
+    update.written = false;
   }
 
   if (entries.size() == 1) {
-    return false;
+    return update;
   }
   fillDailyRows(entries, dailyRows);
-  return true;
+  update.drawGraphs = true;
+  return update;
+}
+
+bool updateHistory(FileSystem& fs, std::ostream& out, const Date& today,
+                   const std::string& runDate, const RunTotals& totals,
+                   DailyRows& dailyRows) {
+  return updateHistoryFile(fs, out, today, runDate, totals, dailyRows)
+      .drawGraphs;
 }
 
 }  // namespace murel

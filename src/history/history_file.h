@@ -32,4 +32,17 @@ bool updateHistory(FileSystem& fs, std::ostream& out, const Date& today,
                    const std::string& runDate, const RunTotals& totals,
                    DailyRows& dailyRows);
 
+struct HistoryUpdate {
+  bool drawGraphs = false;
+  // False when murel.nfo could not be appended to or rewritten (a full
+  // disk, say); the message naming it has been printed, and the file still
+  // holds whole lines only.
+  bool written = true;
+};
+
+// updateHistory that also tells whether murel.nfo took what it was given.
+HistoryUpdate updateHistoryFile(FileSystem& fs, std::ostream& out,
+                                const Date& today, const std::string& runDate,
+                                const RunTotals& totals, DailyRows& dailyRows);
+
 }  // namespace murel

@@ -68,7 +68,8 @@ class FileSystem {
   virtual std::unique_ptr<OutputFile> createOutput(
       const std::string& path, const std::string& tempPath = {}) = 0;
   // Appends `bytes` to `path`, creating it when missing, and syncs it.
-  // False when the file cannot be opened or written.
+  // False when the file cannot be opened or written; the file then keeps
+  // its old length.
   virtual bool appendToFile(const std::string& path, std::string_view bytes,
                             std::string& error) = 0;
   // The local date of the last change of `path`; nullopt when it is missing.

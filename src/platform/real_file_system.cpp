@@ -228,10 +228,19 @@ bool RealFileSystem::appendToFile(const std::string& path,
     error = errorText(errno);
     return false;
   }
+  struct stat before {};
+  const bool sized = ::fstat(fd, &before) == 0;
   bool ok = writeAll(fd, bytes, error);
   if (ok && ::fsync(fd) != 0) {
     error = errorText(errno);
     ok = false;
+  }
+  if (!ok && sized) {
+    // A full disk can take part of the bytes: cut them off again, or the
+    // torn line would run into the next one appended and spoil both.
+    if (::ftruncate(fd, before.st_size) == 0) {
+      ::fsync(fd);
+    }
   }
   if (::close(fd) != 0 && ok) {
     error = errorText(errno);

@@ -175,10 +175,15 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
 
   bool written = true;
   if (ctx.settings.graphOn) {
-    if (updateHistory(ctx.fs, ctx.out, ctx.today, ctx.runDate, ctx.totals,
-                      ctx.dailyRows)) {
+    // A history that could not take its line is a failed output like any
+    // other: the bulletins are still finished, and the exit code tells.
+    const HistoryUpdate history = updateHistoryFile(
+        ctx.fs, ctx.out, ctx.today, ctx.runDate, ctx.totals, ctx.dailyRows);
+    written = history.written;
+    if (history.drawGraphs) {
       written = writeGraphs(ctx.fs, ctx.out, ctx.settings, ctx.dailyRows,
-                            ctx.bulletins);
+                            ctx.bulletins) &&
+                written;
     } else {
       ctx.out << kGraphNotGenerated;
     }
