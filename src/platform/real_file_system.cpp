@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+
+#include "platform/text_mode.h"
 
 namespace murel {
 
@@ -198,13 +201,33 @@ std::unique_ptr<OutputFile> RealFileSystem::createOutput(
 
 bool RealFileSystem::appendToFile(const std::string& path,
                                   std::string_view bytes, std::string& error) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = errorText(errno);
     return false;
   }
-  bool ok = writeAll(fd, bytes, error);
+  struct stat info {};
+  char tail[64];
+  ssize_t tailSize = 0;
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    const off_t start = std::max<off_t>(0, info.st_size - off_t{sizeof tail});
+    tailSize = ::pread(fd, tail, sizeof tail, start);
+  }
+  const TextAppend plan = planTextAppend(
+      std::string_view(
+          tail, static_cast<std::size_t>(std::max<ssize_t>(tailSize, 0))),
+      bytes);
+  bool ok = true;
+  if (plan.cutBytes > 0 &&
+      ::ftruncate(fd, info.st_size - static_cast<off_t>(plan.cutBytes)) != 0) {
+    error = errorText(errno);
+    ok = false;
+  }
+  if (ok && ::lseek(fd, 0, SEEK_END) < 0) {
+    error = errorText(errno);
+    ok = false;
+  }
+  ok = ok && writeAll(fd, plan.bytes, error);
   if (ok && ::fsync(fd) != 0) {
     error = errorText(errno);
     ok = false;
