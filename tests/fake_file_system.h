@@ -6,6 +6,7 @@
 
 #include "platform/file_system.h"
 #include "platform/memory_input.h"
+#include "platform/text_mode.h"
 
 namespace murel::testing {
 
@@ -44,7 +45,10 @@ class FakeFileSystem : public FileSystem {
       error = "Permission denied";
       return false;
     }
-    files[path] += bytes;
+    std::string& file = files[path];
+    const TextAppend plan = planTextAppend(file, bytes);
+    file.resize(file.size() - plan.cutBytes);
+    file += plan.bytes;
     return true;
   }
 

@@ -67,9 +67,12 @@ class FileSystem {
   // something that cannot be replaced, such as a directory.
   virtual std::unique_ptr<OutputFile> createOutput(
       const std::string& path, const std::string& tempPath = {}) = 0;
-  // Appends `bytes` to `path`, creating it when missing, and syncs it.
-  // False when the file cannot be opened or written; the file then keeps
-  // its old length.
+  // Appends the text-mode line `bytes` to the text file `path`, creating it
+  // when missing, and syncs it. End-of-file bytes (0x1A) at the end of the
+  // file are cut off first and a last line without its line end gets one,
+  // so that the new line can be read back (see planTextAppend). False when
+  // the file cannot be opened or written; the file then holds no part of
+  // the new line.
   virtual bool appendToFile(const std::string& path, std::string_view bytes,
                             std::string& error) = 0;
   // The local date of the last change of `path`; nullopt when it is missing.

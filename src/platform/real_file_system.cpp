@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <thread>
+
+#include "platform/text_mode.h"
 
 namespace murel {
 
@@ -222,25 +225,45 @@ std::unique_ptr<OutputFile> RealFileSystem::createOutput(
 
 bool RealFileSystem::appendToFile(const std::string& path,
                                   std::string_view bytes, std::string& error) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = errorText(errno);
     return false;
   }
-  struct stat before {};
-  const bool sized = ::fstat(fd, &before) == 0;
-  bool ok = writeAll(fd, bytes, error);
-  if (ok && ::fsync(fd) != 0) {
+  struct stat info {};
+  char tail[64];
+  ssize_t tailSize = 0;
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    const off_t start = std::max<off_t>(0, info.st_size - off_t{sizeof tail});
+    tailSize = ::pread(fd, tail, sizeof tail, start);
+  }
+  const TextAppend plan = planTextAppend(
+      std::string_view(
+          tail, static_cast<std::size_t>(std::max<ssize_t>(tailSize, 0))),
+      bytes);
+  bool ok = true;
+  if (plan.cutBytes > 0 &&
+      ::ftruncate(fd, info.st_size - static_cast<off_t>(plan.cutBytes)) != 0) {
     error = errorText(errno);
     ok = false;
   }
-  if (!ok && sized) {
-    // A full disk can take part of the bytes: cut them off again, or the
-    // torn line would run into the next one appended and spoil both.
-    if (::ftruncate(fd, before.st_size) == 0) {
+  if (ok && ::lseek(fd, 0, SEEK_END) < 0) {
+    error = errorText(errno);
+    ok = false;
+  }
+  const bool wrote = ok && writeAll(fd, plan.bytes, error);
+  if (wrote && ::fsync(fd) != 0) {
+    error = errorText(errno);
+    ok = false;
+  }
+  if (ok && !wrote) {
+    // A full disk can take part of the line: cut it off again, or the torn
+    // line would run into the next one appended and spoil both.
+    if (::ftruncate(fd, info.st_size - static_cast<off_t>(plan.cutBytes)) ==
+        0) {
       ::fsync(fd);
     }
+    ok = false;
   }
   if (::close(fd) != 0 && ok) {
     error = errorText(errno);

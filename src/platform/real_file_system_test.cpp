@@ -85,6 +85,11 @@ TEST(RealFileSystem, NamedTemporaryFileAndAppend) {
   ASSERT_TRUE(disk.appendToFile(nfo, "one\n", error)) << error;
   ASSERT_TRUE(disk.appendToFile(nfo, "two\n", error)) << error;
   EXPECT_EQ("one\ntwo\n", readInput(disk, nfo));
+  testing::ScratchDir other;
+  const std::string edited = (other.path() / "murel.nfo").string();
+  other.write("murel.nfo", "old\x1a");
+  ASSERT_TRUE(disk.appendToFile(edited, "new\r\n", error)) << error;
+  EXPECT_EQ("old\r\nnew\r\n", readInput(disk, edited));
 
   auto output = disk.createOutput(nfo, (dir.path() / "murel.$$T").string());
   ASSERT_NE(nullptr, output);

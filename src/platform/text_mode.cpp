@@ -14,6 +14,20 @@ std::string toTextMode(std::string_view text) {
   return bytes;
 }
 
+TextAppend planTextAppend(std::string_view tail, std::string_view line) {
+  TextAppend plan;
+  while (plan.cutBytes < tail.size() &&
+         tail[tail.size() - 1 - plan.cutBytes] == '\x1a') {
+    ++plan.cutBytes;
+  }
+  tail.remove_suffix(plan.cutBytes);
+  if (!tail.empty() && tail.back() != '\n') {
+    plan.bytes = "\r\n";
+  }
+  plan.bytes += line;
+  return plan;
+}
+
 int TextReader::get() {
   while (!ended_) {
     if (pos_ == size_) {

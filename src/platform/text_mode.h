@@ -11,6 +11,16 @@ namespace murel {
 // CR LF, whatever platform we run on.
 std::string toTextMode(std::string_view text);
 
+// How a line is appended to a text-mode file that ends with `tail` (its last
+// bytes): how many 0x1A bytes to cut from its end, since a reader would stop
+// at them and never see the line, and the bytes to write, with a line end
+// first when the file's last line lacks one.
+struct TextAppend {
+  std::size_t cutBytes = 0;
+  std::string bytes;
+};
+TextAppend planTextAppend(std::string_view tail, std::string_view line);
+
 // Reads a text-mode file: every CR byte is dropped and a 0x1A byte ends the
 // file. Memory stays at one block whatever the size of the file.
 class TextReader {

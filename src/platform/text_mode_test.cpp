@@ -12,6 +12,25 @@ TEST(TextMode, WritesEveryNewlineAsCrLf) {
   EXPECT_EQ("no newline", toTextMode("no newline"));
 }
 
+TEST(TextMode, AppendedLineStandsOnItsOwnAfterEndOfFileBytes) {
+  const struct {
+    std::string_view tail;
+    std::size_t cutBytes;
+    std::string_view bytes;
+  } cases[] = {
+      {"", 0, "L\r\n"},          {"a\r\n", 0, "L\r\n"},
+      {"a\r\n\x1a", 1, "L\r\n"}, {"a\r\n\x1a\x1a", 2, "L\r\n"},
+      {"a", 0, "\r\nL\r\n"},     {"a\x1a", 1, "\r\nL\r\n"},
+      {"\x1a", 1, "L\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const TextAppend plan = planTextAppend(c.tail, "L\r\n");
+    EXPECT_EQ(c.cutBytes, plan.cutBytes);
+    EXPECT_EQ(c.bytes, plan.bytes);
+  }
+}
+
 TEST(TextReader, DropsCarriageReturnsAndStopsAtEndOfFileByte) {
   MemoryInput file(std::string("ab\r\ncd\r\r\nef\x1agh", 14));
   TextReader reader(file);
