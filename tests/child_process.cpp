@@ -39,7 +39,8 @@ std::optional<Account> nobody() {
 [[noreturn]] void becomeProgram(const ScratchDir& dir,
                                 const ChildOptions& options, int outFd,
                                 int errFd, const std::optional<Account>& user,
-                                std::vector<std::string>& argv) {
+                                std::vector<std::string>& argv,
+                                std::vector<std::string>& environment) {
   ::dup2(outFd, 1);
   ::dup2(errFd, 2);
   if (::chdir(dir.path().c_str()) != 0) {
@@ -58,6 +59,9 @@ std::optional<Account> nobody() {
       ::_exit(124);
     }
   }
+  for (auto& setting : environment) {
+    ::putenv(setting.data());
+  }
   ::setenv("NO_FAKE_STAT", "1", 1);
   ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=1", 1);
   std::vector<char*> raw;
@@ -69,12 +73,34 @@ std::optional<Account> nobody() {
   ::_exit(127);
 }
 
+// The faketime wrapper itself creates a semaphore file, which a file size
+// limit of a few bytes forbids; its library preloaded directly does not.
+std::string fakeTimeLibrary() {
+  for (const char* path :
+       {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+        "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+        "/usr/lib/faketime/libfaketime.so.1"}) {
+    if (::access(path, R_OK) == 0) {
+      return path;
+    }
+  }
+  return {};
+}
+
 std::vector<std::string> commandLine(const Date& today,
-                                     const ChildOptions& options) {
+                                     const ChildOptions& options,
+                                     std::vector<std::string>& environment) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u 12:00:00", today.year,
                 today.month, today.day);
-  std::vector<std::string> argv = {"faketime", stamp, MUREL2_BINARY};
+  std::vector<std::string> argv;
+  const std::string library = fakeTimeLibrary();
+  if (library.empty()) {
+    argv = {"faketime", stamp};
+  } else {
+    environment = {"LD_PRELOAD=" + library, std::string("FAKETIME=@") + stamp};
+  }
+  argv.push_back(MUREL2_BINARY);
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   return argv;
 }
@@ -87,12 +113,13 @@ std::optional<Account> accountFor(const ChildOptions& options) {
 
 pid_t startChild(const ScratchDir& dir, const Date& today,
                  const ChildOptions& options) {
-  auto argv = commandLine(today, options);
+  std::vector<std::string> environment;
+  auto argv = commandLine(today, options, environment);
   const auto user = accountFor(options);
   const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   const pid_t child = ::fork();
   if (child == 0) {
-    becomeProgram(dir, options, devNull, devNull, user, argv);
+    becomeProgram(dir, options, devNull, devNull, user, argv, environment);
   }
   ::close(devNull);
   return child;
@@ -118,7 +145,8 @@ ChildResult runChild(const ScratchDir& dir, const Date& today,
   if (!options.capture) {
     return finishChild(startChild(dir, today, options));
   }
-  auto argv = commandLine(today, options);
+  std::vector<std::string> environment;
+  auto argv = commandLine(today, options, environment);
   const auto user = accountFor(options);
   // Pipes, not files: a file size limit would cut a captured file short.
   int outPipe[2];
@@ -128,7 +156,8 @@ ChildResult runChild(const ScratchDir& dir, const Date& today,
   }
   const pid_t child = ::fork();
   if (child == 0) {
-    becomeProgram(dir, options, outPipe[1], errPipe[1], user, argv);
+    becomeProgram(dir, options, outPipe[1], errPipe[1], user, argv,
+                  environment);
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
