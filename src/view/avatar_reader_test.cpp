@@ -169,7 +169,8 @@ TEST(ReadAvatar, HandMadeBulletinShowsBoxesColoursAndGraph) {
   EXPECT_EQ((Cell{'A', 0x4F}), ann[2]);
   EXPECT_EQ((Cell{'2', 0x4E}), ann[37]);
   EXPECT_EQ((Cell{0xBA, 0x1E}), ann[39]);
-  EXPECT_EQ((Cell{'4', 0x4E}), ann[73]);
+  EXPECT_EQ((Cell{'3', 0x4E}), ann[73]);
+  EXPECT_EQ((Cell{'0', 0x4E}), ann[76]);
   // Graph: two tabs, then the title in the border colour.
   const Row& title = pages[1].rows[0];
   EXPECT_EQ(Cell{}, title[15]);
