@@ -14,13 +14,14 @@ constexpr std::array<std::string_view, 16> kPalette = {
     "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
 
 // The font list favours faces that draw the box and block characters in
-// the same cell width as letters, so that the boxes close.
+// the same cell width as letters; the font's own line height lets the
+// vertical box lines meet and the backgrounds touch from row to row.
 constexpr std::string_view kStyleTop =
     "body{margin:0;padding:16px;background:#1c1c1c}\n"
     "pre.page{width:max-content;margin:0 auto 16px;padding:0;"
     "background:#000000;color:#AAAAAA;"
     "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Menlo,Consolas,"
-    "monospace;font-size:16px;line-height:1.2}\n"
+    "monospace;font-size:16px;line-height:normal}\n"
     "pre.page span{display:inline}\n"
     ".k{animation:blink 1s steps(1,end) infinite}\n"
     "@keyframes blink{50%{color:transparent}}\n";
