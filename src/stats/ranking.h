@@ -56,6 +56,16 @@ struct RankingTables {
   RankTable topCalls{};
   RankTable topUploads{};
   RankTable topDownloads{};
+
+  // False when every key of `candidate` is below the 16th entry's in its
+  // table, so no table can take it whatever its name: a cheap test to run
+  // before the name is copied.
+  bool couldTake(const RankEntry& candidate) const {
+    constexpr std::size_t kLast = kListRows - 1;
+    return candidate.timesCalled >= topCalls[kLast].timesCalled ||
+           candidate.uploadKb >= topUploads[kLast].uploadKb ||
+           candidate.downloadKb >= topDownloads[kLast].downloadKb;
+  }
 };
 
 // Offers `candidate` to the calls, uploads and downloads tables.

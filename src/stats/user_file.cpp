@@ -49,21 +49,45 @@ std::uint32_t field(const char* record, std::size_t recordBytes,
 
 // The name runs to its NUL; one without a NUL in its first 36 bytes keeps
 // 35, and none runs past the end of a short record.
-std::string_view recordName(const char* record, std::size_t recordBytes) {
-  const std::size_t scan = std::min(kNameBytes, recordBytes);
-  const void* nul = std::memchr(record, '\0', scan);
-  const std::size_t length =
-      nul != nullptr
-          ? static_cast<std::size_t>(static_cast<const char*>(nul) - record)
-          : std::min(scan, kNameBytes - 1);
-  return {record, length};
+std::size_t maxNameBytes(std::size_t recordBytes) {
+  return std::min(recordBytes, kNameBytes - 1);
 }
 
-bool isOmitted(std::string_view name, const Settings& settings) {
+std::string_view recordName(const char* record, std::size_t recordBytes) {
+  const std::size_t limit = maxNameBytes(recordBytes);
+  const void* nul = std::memchr(record, '\0', limit);
+  return {record, nul != nullptr ? static_cast<std::size_t>(
+                                       static_cast<const char*>(nul) - record)
+                                 : limit};
+}
+
+char foldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the record's name is `omitted`, ASCII letters folded. Compared in
+// place, without measuring the name first: nearly every name differs from
+// the omitted ones in its first bytes, and this runs for every user.
+bool nameIs(const char* record, std::size_t recordBytes,
+            std::string_view omitted) {
+  const std::size_t limit = maxNameBytes(recordBytes);
+  if (omitted.size() > limit) {
+    return false;
+  }
+  for (std::size_t i = 0; i < omitted.size(); ++i) {
+    if (record[i] == '\0' || foldAscii(record[i]) != foldAscii(omitted[i])) {
+      return false;
+    }
+  }
+  return omitted.size() == limit || record[omitted.size()] == '\0';
+}
+
+bool isOmitted(const char* record, std::size_t recordBytes,
+               const Settings& settings) {
   const int count = std::clamp(settings.omitCount, 0, kMaxOmitNames);
   for (int i = count - 1; i >= 0; --i) {
-    if (equalsIgnoringAsciiCase(
-            name, settings.omitList[static_cast<std::size_t>(i)])) {
+    if (nameIs(record, recordBytes,
+               settings.omitList[static_cast<std::size_t>(i)])) {
       return true;
     }
   }
@@ -77,13 +101,11 @@ class RecordScanner {
 
   void scanRecord(const char* record) {
     const std::size_t size = layout_.recordBytes;
-    const std::string_view name = recordName(record, size);
-    if (isOmitted(name, settings_)) {
+    if (isOmitted(record, size, settings_)) {
       return;
     }
     ++counted_;
     RankEntry candidate;
-    std::copy(name.begin(), name.end(), candidate.name.begin());
     candidate.timesCalled =
         static_cast<std::uint16_t>(field(record, size, kTimesCalledOffset, 2));
     if (layout_.longCounters) {
@@ -93,6 +115,11 @@ class RecordScanner {
       candidate.uploadKb = field(record, size, kUpload16Offset, 2);
       candidate.downloadKb = field(record, size, kDownload16Offset, 2);
     }
+    if (!scan_.rankings.couldTake(candidate)) {
+      return;
+    }
+    const std::string_view name = recordName(record, size);
+    std::copy(name.begin(), name.end(), candidate.name.begin());
     offerToAll(scan_.rankings, candidate);
   }
 

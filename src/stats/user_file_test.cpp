@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -122,6 +125,53 @@ TEST(UserFile, RecordsAcrossManyBlocksAndShortReads) {
   EXPECT_EQ(852u, lists.uploads[15].value);
 }
 
+// The plain way to keep a top 16: write each user into a 17th slot and
+// sort all 17. Scanning a file must give the same lists, ties included.
+TEST(UserFile, ListsMatchSortingSeventeenSlotsForEveryUser) {
+  std::mt19937 random(12345);
+  const char* names[] = {"", "Al", "al", "Bo", "Bob", "Cy", "\x8e", "Zed"};
+  for (const std::uint8_t sizeCode : {std::uint8_t{0}, std::uint8_t{12}}) {
+    std::string bytes;
+    RankTable calls{};
+    RankTable uploads{};
+    RankTable downloads{};
+    for (int i = 0; i < 400; ++i) {
+      // Few distinct values, so that keys and names tie often.
+      const RankEntry user = [&] {
+        RankEntry e;
+        std::strcpy(e.name.data(), names[random() % 8]);
+        e.timesCalled = static_cast<std::uint16_t>(random() % 5 * 16000);
+        e.uploadKb = static_cast<std::uint32_t>(random() % 4 * 21000);
+        e.downloadKb = static_cast<std::uint32_t>(random() % 3);
+        return e;
+      }();
+      bytes += userRecord(user.name.data(), user.timesCalled, user.uploadKb,
+                          user.downloadKb, sizeCode);
+      const std::pair<RankTable*, RankComparator> tables[] = {
+          {&calls, compareByCalls},
+          {&uploads, compareByUploads},
+          {&downloads, compareByDownloads}};
+      for (auto [table, compare] : tables) {
+        (*table)[kListRows] = user;
+        std::sort(table->begin(), table->end(),
+                  [compare](const RankEntry& a, const RankEntry& b) {
+                    return compare(a, b) < 0;
+                  });
+      }
+    }
+    const DisplayLists lists = publishRankings(scan(bytes).rankings);
+    for (std::size_t row = 0; row < kListRows; ++row) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(calls[row].name.data(), lists.calls[row].name);
+      EXPECT_EQ(calls[row].timesCalled, lists.calls[row].value);
+      EXPECT_EQ(uploads[row].name.data(), lists.uploads[row].name);
+      EXPECT_EQ(uploads[row].uploadKb, lists.uploads[row].value);
+      EXPECT_EQ(downloads[row].name.data(), lists.downloads[row].name);
+      EXPECT_EQ(downloads[row].downloadKb, lists.downloads[row].value);
+    }
+  }
+}
+
 TEST(UserFile, NamesStopAtTheirNulOrAfter35Bytes) {
   const std::string full(36, 'N');
   std::string embedded = userRecord("Al", 9, 0, 0);
@@ -148,13 +198,17 @@ TEST(UserFile, OmitListSkipsWholeNamesIgnoringAsciiCase) {
       {"Sysop", true},
       {"\x90ric", false},  // upper-case E acute; the list holds lower case
       {"\x82ric", true},
+      // A name without a NUL in its first 36 bytes is known by 35 of them.
+      {"Abcdefghijklmnopqrstuvwxyz012345678X", true},
+      {"Abcdefghijklmnopqrstuvwxyz01234567", false},
   };
-  const Settings settings = omitting({"john smith", "\x82ric", "sysop"});
+  const Settings settings = omitting({"john smith", "\x82ric", "sysop",
+                                      "abcdefghijklmnopqrstuvwxyz012345678"});
   for (const auto& [name, omitted] : cases) {
     SCOPED_TRACE(name);
     const UserScan result = scan(userRecord(name, 4, 4, 4), settings);
     EXPECT_EQ(omitted ? 1u : 2u, result.userCount);
-    EXPECT_EQ(omitted ? "" : name,
+    EXPECT_EQ(omitted ? "" : std::string(name).substr(0, 35),
               publishRankings(result.rankings).calls[0].name);
   }
 }
