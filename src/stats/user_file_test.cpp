@@ -151,7 +151,8 @@ TEST(UserFile, ListsMatchSortingSeventeenSlotsForEveryUser) {
           {&calls, compareByCalls},
           {&uploads, compareByUploads},
           {&downloads, compareByDownloads}};
-      for (auto [table, compare] : tables) {
+      for (const auto& [table, compareUsers] : tables) {
+        const RankComparator compare = compareUsers;
         (*table)[kListRows] = user;
         std::sort(table->begin(), table->end(),
                   [compare](const RankEntry& a, const RankEntry& b) {
