@@ -151,12 +151,21 @@ int main(int argc, char** argv) {
 
   const fs::path emptyBoard = scratch / "empty";
   writeBoard(emptyBoard, {"empty", 0, 12});
+  // The fixed cost of a run (start-up, writing and syncing the bulletins),
+  // which the small boards show most.
   long emptyPeakKb = 0;
+  std::vector<double> emptyCatMs;
+  std::vector<double> emptyMurelMs;
   for (int i = 0; i < runs; ++i) {
-    emptyPeakKb = std::max(emptyPeakKb, measure(emptyBoard, {murel2}).peakKb);
+    emptyCatMs.push_back(measure(emptyBoard, {"cat", "USER.BBS"}).ms);
+    const Measure run = measure(emptyBoard, {murel2});
+    emptyMurelMs.push_back(run.ms);
+    emptyPeakKb = std::max(emptyPeakKb, run.peakKb);
   }
-  std::printf("murel2 on an empty board: peak %ld KiB (runs: %d, medians)\n\n",
-              emptyPeakKb, runs);
+  std::printf(
+      "empty board: cat %.2f ms, murel2 %.2f ms, murel2 peak %ld KiB "
+      "(medians of %d runs)\n\n",
+      median(emptyCatMs), median(emptyMurelMs), emptyPeakKb, runs);
   std::printf("%-10s %9s %8s %9s %10s %7s %9s %9s %10s\n", "board", "records",
               "MiB", "cat ms", "murel2 ms", "ratio", "extra ms", "peak KiB",
               "over empty");
