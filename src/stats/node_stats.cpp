@@ -58,8 +58,8 @@ std::vector<std::string> selectNodeFiles(const std::vector<DirEntry>& listing) {
 void scanNodeStats(FileSystem& fs, RunTotals& totals) {
   for (const std::string& name : selectNodeFiles(fs.listCurrentDirectory())) {
     // A node file that cannot be opened or is cut short ends the sums
-    // there: the nodes before it still count, as the board has always
-    // shown them.
+    // there; the nodes before it still count. Stopping, rather than
+    // skipping it, keeps the totals the board's callers are used to.
     const std::unique_ptr<InputFile> file = fs.openInput(name);
     if (!file) {
       break;
