@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target murel2
+cmake --build --preset default -j "$(nproc)" --target murel2 murel2-view
 scratch=build/demo
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -18,8 +18,10 @@ cd "$scratch"
 echo
 echo "Bulletins written to $(pwd):"
 ls -l
-# Murel.TXT is CP437 with CR LF line ends; show it in the terminal's UTF-8.
-if command -v iconv >/dev/null; then
-  echo
-  iconv -f CP437 -t UTF-8 Murel.TXT | tr -d '\r'
+# Show tonight's colour bulletin and graphs as a caller would see them,
+# converted from CP437 and AVATAR/0 for this terminal.
+echo
+../src/view/murel2-view --to terminal Murel.BBS
+if [ -f MurelGr.BBS ]; then
+  ../src/view/murel2-view --to terminal MurelGr.BBS
 fi

@@ -4,6 +4,9 @@
 set -euo pipefail
 needed=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
         faketime clang-format libclang-rt-14-dev)
+# murel2-view's HTML page is checked in a real browser, with a monospace
+# font that has the box-drawing characters.
+needed+=(chromium fonts-dejavu-core)
 missing=()
 for pkg in "${needed[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then

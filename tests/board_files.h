@@ -43,6 +43,20 @@ inline std::string userRecord(std::string_view name, std::uint16_t timesCalled,
   return bytes;
 }
 
+// Turns \xHH escapes in a readable description into single bytes.
+inline std::string unescape(const std::string& text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size()) {
+      bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
 // The first 25 bytes of a BBSTAT??.BBS file, padded to `size` bytes.
 inline std::string nodeStats(std::uint32_t calls, std::uint32_t uploadKb,
                              std::uint32_t downloadKb, std::size_t size = 25) {

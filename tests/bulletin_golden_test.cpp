@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board_files.h"
 #include "bulletin/layout.h"
 #include "platform/text_mode.h"
 
@@ -27,20 +28,6 @@ std::string readBytes(const fs::path& path) {
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
-}
-
-// Turns \xHH escapes into single bytes.
-std::string unescape(const std::string& text) {
-  std::string bytes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size()) {
-      bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-      i += 3;
-    } else {
-      bytes += text[i];
-    }
-  }
-  return bytes;
 }
 
 struct GoldenCase {

@@ -12,20 +12,6 @@
 
 namespace {
 
-// Turns \xHH escapes into single bytes.
-std::string unescape(const std::string& text) {
-  std::string bytes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size()) {
-      bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-      i += 3;
-    } else {
-      bytes += text[i];
-    }
-  }
-  return bytes;
-}
-
 bool writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -74,7 +60,7 @@ int main(int argc, char** argv) {
       }
       words.get();
       std::getline(words, name);
-      userFile += murel::testing::userRecord(unescape(name),
+      userFile += murel::testing::userRecord(murel::testing::unescape(name),
                                              static_cast<std::uint16_t>(calls),
                                              uploadKb, downloadKb);
     } else if (kind == "node") {

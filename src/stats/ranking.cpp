@@ -1,9 +1,89 @@
 #include "stats/ranking.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace murel {
 
-DisplayLists publishRankings(const RankingTables&) {
-  return {};
+namespace {
+
+template <typename Key>
+int compareOn(Key a, Key b, const RankEntry& entryA, const RankEntry& entryB) {
+  if (a != b) {
+    return a > b ? -1 : 1;
+  }
+  // strcmp compares as unsigned char, so CP437 letters rank after ASCII.
+  return std::strcmp(entryA.name.data(), entryB.name.data());
+}
+
+template <typename Compare>
+void offer(RankTable& table, const RankEntry& candidate, Compare compare) {
+  constexpr std::size_t kLast = kListRows - 1;
+  if (compare(candidate, table[kLast]) >= 0) {
+    return;
+  }
+  std::size_t slot = kLast;
+  while (slot > 0 && compare(candidate, table[slot - 1]) < 0) {
+    --slot;
+  }
+  std::move_backward(table.begin() + static_cast<std::ptrdiff_t>(slot),
+                     table.begin() + kLast + 1, table.begin() + kLast + 2);
+  table[slot] = candidate;
+}
+
+void publish(const RankTable& table, DisplayList& list,
+             std::uint32_t (*key)(const RankEntry&)) {
+  for (std::size_t row = 0; row < kListRows; ++row) {
+    list[row].name = table[row].name.data();
+    list[row].value = key(table[row]);
+  }
+}
+
+}  // namespace
+
+int compareByCalls(const RankEntry& a, const RankEntry& b) {
+  return compareOn(a.timesCalled, b.timesCalled, a, b);
+}
+
+int compareByUploads(const RankEntry& a, const RankEntry& b) {
+  return compareOn(a.uploadKb, b.uploadKb, a, b);
+}
+
+int compareByDownloads(const RankEntry& a, const RankEntry& b) {
+  return compareOn(a.downloadKb, b.downloadKb, a, b);
+}
+
+void offerCandidate(RankTable& table, const RankEntry& candidate,
+                    RankComparator compare) {
+  offer(table, candidate, compare);
+}
+
+void offerToAll(RankingTables& tables, const RankEntry& candidate) {
+  // Lambdas rather than pointers, so each comparison can be inlined: this
+  // runs three times for every user on the board.
+  offer(tables.topCalls, candidate, [](const RankEntry& a, const RankEntry& b) {
+    return compareByCalls(a, b);
+  });
+  offer(tables.topUploads, candidate,
+        [](const RankEntry& a, const RankEntry& b) {
+          return compareByUploads(a, b);
+        });
+  offer(tables.topDownloads, candidate,
+        [](const RankEntry& a, const RankEntry& b) {
+          return compareByDownloads(a, b);
+        });
+}
+
+DisplayLists publishRankings(const RankingTables& tables) {
+  DisplayLists lists;
+  publish(tables.topUploads, lists.uploads,
+          [](const RankEntry& e) { return e.uploadKb; });
+  publish(tables.topDownloads, lists.downloads,
+          [](const RankEntry& e) { return e.downloadKb; });
+  publish(tables.topCalls, lists.calls, [](const RankEntry& e) {
+    return static_cast<std::uint32_t>(e.timesCalled);
+  });
+  return lists;
 }
 
 }  // namespace murel

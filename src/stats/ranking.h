@@ -22,8 +22,54 @@ struct DisplayLists {
   DisplayList calls;
 };
 
+inline constexpr std::size_t kNameBytes = 36;  // 35 characters and a NUL
+inline constexpr std::size_t kRankSlots = kListRows + 1;
+
+// One user's figures. An all-zero entry (empty name) is a real competitor:
+// every table starts full of them.
+struct RankEntry {
+  std::array<char, kNameBytes> name{};  // NUL-terminated
+  std::uint16_t timesCalled = 0;
+  std::uint32_t uploadKb = 0;
+  std::uint32_t downloadKb = 0;
+};
+
+// Slots 0-15 hold the ranking, best first; slot 16 holds whichever entry
+// the last insertion pushed out.
+using RankTable = std::array<RankEntry, kRankSlots>;
+
+// Negative when `a` ranks before `b`: the larger key first, then the name
+// that is smaller byte-wise (unsigned); zero only for equal key and name.
+using RankComparator = int (*)(const RankEntry& a, const RankEntry& b);
+int compareByCalls(const RankEntry& a, const RankEntry& b);
+int compareByUploads(const RankEntry& a, const RankEntry& b);
+int compareByDownloads(const RankEntry& a, const RankEntry& b);
+
+// Leaves `table` as sorting its 16 ranked entries together with
+// `candidate` would: a candidate that does not rank before slot 15 is
+// turned away by one comparison, a better one is inserted in its place.
+void offerCandidate(RankTable& table, const RankEntry& candidate,
+                    RankComparator compare);
+
 // The three top-16 tables while the user file is read.
-struct RankingTables {};
+struct RankingTables {
+  RankTable topCalls{};
+  RankTable topUploads{};
+  RankTable topDownloads{};
+
+  // False when every key of `candidate` is below the 16th entry's in its
+  // table, so no table can take it whatever its name: a cheap test to run
+  // before the name is copied.
+  bool couldTake(const RankEntry& candidate) const {
+    constexpr std::size_t kLast = kListRows - 1;
+    return candidate.timesCalled >= topCalls[kLast].timesCalled ||
+           candidate.uploadKb >= topUploads[kLast].uploadKb ||
+           candidate.downloadKb >= topDownloads[kLast].downloadKb;
+  }
+};
+
+// Offers `candidate` to the calls, uploads and downloads tables.
+void offerToAll(RankingTables& tables, const RankEntry& candidate);
 
 // The first 16 rows of each table, as the bulletins print them.
 DisplayLists publishRankings(const RankingTables& tables);

@@ -1,0 +1,114 @@
+#include "stats/node_stats.h"
+
+#include <gtest/gtest.h>
+
+#include "board_files.h"
+#include "fake_file_system.h"
+
+namespace murel {
+namespace {
+
+using testing::FakeFileSystem;
+using testing::nodeStats;
+
+TEST(NodeStats, SelectsNodeFilesByNameAndKindInUpperCaseOrder) {
+  const std::vector<DirEntry> listing = {
+      {"bbstat02.bbs", EntryKind::regularFile},
+      {"BBSTAT1.BBS", EntryKind::regularFile},    // one character short
+      {"BBSTAT123.BBS", EntryKind::regularFile},  // one too many
+      {"BBSTAT03.BBS", EntryKind::directory},
+      {"BBSTAT04.BBS", EntryKind::other},  // a dangling link, a pipe
+      {"BBSTAT01.BBS", EntryKind::regularFile},
+      {"BBSTAT01.BBSX", EntryKind::regularFile},
+      {"xBSTAT05.BBS", EntryKind::regularFile},
+      {"BbStAtZz.bBs", EntryKind::regularFile},
+      {"BBSTAT_a.BBS", EntryKind::regularFile},
+      {"bbstat01.bbs", EntryKind::regularFile},
+      {"BBSTAT.A.BBS", EntryKind::regularFile},
+      {"USER.BBS", EntryKind::regularFile},
+  };
+  // Folded to upper case, '.' < '0' < 'Z' < '_'; equal folds follow
+  // their own bytes.
+  const std::vector<std::string> expected = {"BBSTAT.A.BBS", "BBSTAT01.BBS",
+                                             "bbstat01.bbs", "bbstat02.bbs",
+                                             "BbStAtZz.bBs", "BBSTAT_a.BBS"};
+  EXPECT_EQ(expected, selectNodeFiles(listing));
+}
+
+TEST(NodeStats, SumsEveryNodeModulo2To32) {
+  FakeFileSystem fs;
+  fs.files["BBSTAT01.BBS"] = nodeStats(10, 100, 300);
+  fs.files["BBSTAT02.BBS"] = nodeStats(5, 0, 20, 100);
+  RunTotals totals{7, 0, 0, 0};
+  scanNodeStats(fs, totals);
+  EXPECT_EQ(7u, totals.userCount);
+  EXPECT_EQ(15u, totals.calls);
+  EXPECT_EQ(100u, totals.uploadKb);
+  EXPECT_EQ(320u, totals.downloadKb);
+
+  fs.files["BBSTAT03.BBS"] = nodeStats(0xFFFFFFFBu, 0xFFFFFFFFu, 0);
+  totals = RunTotals{};
+  scanNodeStats(fs, totals);
+  EXPECT_EQ(10u, totals.calls);
+  EXPECT_EQ(99u, totals.uploadKb);
+  EXPECT_EQ(320u, totals.downloadKb);
+}
+
+TEST(NodeStats, ZeroCallsAndUsersBecomeOne) {
+  FakeFileSystem none;
+  RunTotals totals;
+  scanNodeStats(none, totals);
+  EXPECT_EQ(1u, totals.calls);
+  EXPECT_EQ(1u, totals.userCount);
+  EXPECT_EQ(0u, totals.uploadKb);
+  EXPECT_EQ(0u, totals.downloadKb);
+
+  // Ninety-nine nodes with no calls still give one; a node's transfers
+  // stand.
+  FakeFileSystem idle;
+  idle.files["BBSTAT01.BBS"] = nodeStats(0, 3, 4);
+  totals = RunTotals{};
+  scanNodeStats(idle, totals);
+  EXPECT_EQ(1u, totals.calls);
+  EXPECT_EQ(3u, totals.uploadKb);
+  EXPECT_EQ(4u, totals.downloadKb);
+}
+
+TEST(NodeStats, FirstBadFileEndsTheSums) {
+  struct Case {
+    const char* what;
+    std::string second;
+    bool unreadable;
+  };
+  const Case cases[] = {
+      {"short", nodeStats(5, 5, 5, 24), false},
+      {"empty", "", false},
+      {"unreadable", nodeStats(5, 5, 5), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileSystem fs;
+    fs.files["BBSTAT01.BBS"] = nodeStats(10, 100, 300);
+    fs.files["BBSTAT02.BBS"] = c.second;
+    fs.files["BBSTAT03.BBS"] = nodeStats(1000, 1000, 1000);
+    if (c.unreadable) {
+      fs.unreadable.insert("BBSTAT02.BBS");
+    }
+    RunTotals totals;
+    scanNodeStats(fs, totals);
+    EXPECT_EQ(10u, totals.calls);
+    EXPECT_EQ(100u, totals.uploadKb);
+    EXPECT_EQ(300u, totals.downloadKb);
+  }
+
+  FakeFileSystem shortFirst;
+  shortFirst.files["BBSTAT00.BBS"] = nodeStats(9, 9, 9, 24);
+  shortFirst.files["BBSTAT01.BBS"] = nodeStats(10, 100, 300);
+  RunTotals totals;
+  scanNodeStats(shortFirst, totals);
+  EXPECT_EQ(1u, totals.calls);
+  EXPECT_EQ(0u, totals.uploadKb);
+}
+
+}  // namespace
+}  // namespace murel

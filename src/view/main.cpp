@@ -1,0 +1,11 @@
+#include <iostream>
+
+#include "platform/real_file_system.h"
+#include "view/view_main.h"
+
+int main(int argc, char** argv) {
+  murel::RealFileSystem fs;
+  murel::ViewContext ctx{fs, std::cout, std::cerr};
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return murel::runView(args, ctx);
+}
