@@ -13,6 +13,8 @@ namespace murel::testing {
 class ScratchDir {
  public:
   ScratchDir();
+  // The same, under `parent` instead of the system's temporary directory.
+  explicit ScratchDir(const std::filesystem::path& parent);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
