@@ -144,6 +144,23 @@ void drawGraph(const GraphKind& kind, const Settings& settings,
   plainOut += scale.caption + scale.numbers + "\n\n";
 }
 
+// A GraphOut naming one of the files the run itself reads or writes would
+// overwrite it with the graphs (the user file, the history) or be
+// overwritten by it, leaving Murel.BBS a control line that shows itself.
+bool namesRunFile(std::string_view graphOut, const Settings& settings) {
+  const std::string_view ownFiles[] = {
+      "Murel.BBS", "Murel.TXT", "USER.BBS",      "murel.nfo",
+      "murel.$$T", "murel.lck", settings.cfgPath};
+  for (const std::string_view own : ownFiles) {
+    if (equalsIgnoringAsciiCase(graphOut, own)) {
+      return true;
+    }
+  }
+  return graphOut.size() == 12 &&
+         equalsIgnoringAsciiCase(graphOut.substr(0, 6), "BBSTAT") &&
+         equalsIgnoringAsciiCase(graphOut.substr(8), ".BBS");
+}
+
 }  // namespace
 
 bool writeGraphs(FileSystem& fs, std::ostream& out, const Settings& settings,
@@ -152,7 +169,9 @@ bool writeGraphs(FileSystem& fs, std::ostream& out, const Settings& settings,
   std::unique_ptr<OutputFile> graphFile;
   std::string graphBytes;
   if (!settings.graphOut.empty()) {
-    graphFile = fs.createOutput(settings.graphOut);
+    if (!namesRunFile(settings.graphOut, settings)) {
+      graphFile = fs.createOutput(settings.graphOut);
+    }
     if (!graphFile) {
       out << "\tUnable to open " << settings.graphOut
           << " (GraphOut), no graph written.\n";
