@@ -27,6 +27,7 @@ constexpr std::string_view kNotUpdated =
 // 15 lines give the 14 differences of the graphs.
 constexpr std::size_t kKeptEntries = kGraphDays + 1;
 constexpr std::size_t kDateChars = 8;
+constexpr std::size_t kLongestWord = 4096;
 
 constexpr std::string_view kMonthNames[] = {
     "Err ", "Jan ", "Feb ", "Mar ", "Apr ", "May ", "Jun ",
@@ -120,6 +121,13 @@ class GroupReader {
     int c = pending_;
     pending_ = -1;
     for (; c >= 0 && !isSpace(c); c = reader_.get()) {
+      if (token.length == kLongestWord) {
+        // No date or counter is this long: the group is malformed, reading
+        // stops at it, and the rest of the word (a damaged file can hold a
+        // gigabyte of it) need not be read at all.
+        token.digitsOnly = false;
+        break;
+      }
       if (token.head.size() < kDateChars) {
         token.head += static_cast<char>(c);
       }
