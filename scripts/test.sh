@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: a warning-free g++ build, the same
-# tests under AddressSanitizer and UBSan, the format check and the fuzzers.
+# Builds everything and runs every test: warning-free g++ and clang builds,
+# the same tests under AddressSanitizer and UBSan, the format check and the
+# fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
-for preset in default asan; do
+for preset in default clang asan; do
   echo "=== $preset ==="
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
