@@ -16,7 +16,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr long kMemoryBoundKb = 256 * 1024;
+// What a hostile input may cost beyond an ordinary run of the same board:
+// far less than the input itself. Measured against a run rather than fixed,
+// since a sanitizer's own memory differs from build to build, and a forked
+// child's peak starts from the size of the test process that forked it.
+constexpr long kExtraMemoryKb = 64 * 1024;
+
+long ordinaryRunKb() {
+  ScratchDir dir;
+  writeGraphBoard(dir);
+  return runChild(dir, kGraphBoardToday, {}).maxRssKb;
+}
 
 TEST(HostileInput, BrokenUserFiles) {
   const std::string noNul(400, 'N');
@@ -52,6 +62,7 @@ TEST(HostileInput, BrokenUserFiles) {
 // or one single word of zero bytes. Sparse, so it costs the disk nothing.
 TEST(HostileInput, GigabyteOfGarbageHistoryIsReadInBoundedMemory) {
   constexpr off_t kGigabyte = off_t{1} << 30;
+  const long ordinaryKb = ordinaryRunKb();
   for (const std::string head : {"garbage line\r\n", ""}) {
     SCOPED_TRACE(head.empty() ? "one word" : "garbage line");
     ScratchDir dir;
@@ -62,14 +73,15 @@ TEST(HostileInput, GigabyteOfGarbageHistoryIsReadInBoundedMemory) {
     EXPECT_EQ(0, result.exitCode) << result.out;
     EXPECT_NE(std::string::npos,
               result.out.find("Graphing On, Graph not generated.\n"));
-    EXPECT_LT(result.maxRssKb, kMemoryBoundKb);
+    EXPECT_LT(result.maxRssKb, ordinaryKb + kExtraMemoryKb);
     // Nothing of the file is dropped: its last line gets its line end and
     // the day's line follows.
     EXPECT_EQ(static_cast<std::uintmax_t>(kGigabyte) + 2 + 42,
               fs::file_size(dir.path() / "murel.nfo"));
     std::cout << "[ figures  ] 1 GB garbage history ("
               << (head.empty() ? "one word" : "garbage line")
-              << "): " << result.maxRssKb << " KB peak memory\n";
+              << "): " << result.maxRssKb << " KB peak memory, an ordinary run "
+              << ordinaryKb << " KB\n";
   }
 }
 
@@ -90,7 +102,7 @@ TEST(HostileInput, ConfigurationOfLongBinaryLines) {
   dir.write("Murel.Cfg", config);
   const auto result = runChild(dir, kGraphBoardToday, {});
   EXPECT_EQ(0, result.exitCode) << result.out;
-  EXPECT_LT(result.maxRssKb, kMemoryBoundKb);
+  EXPECT_LT(result.maxRssKb, ordinaryRunKb() + kExtraMemoryKb);
   EXPECT_TRUE(dir.exists("Murel.BBS"));
   EXPECT_TRUE(isWholeHistory(dir.read("murel.nfo")));
 }
