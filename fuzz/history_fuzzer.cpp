@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const murel::RunTotals totals{3, 1000, 2000, 3000};
   murel::DailyRows rows{};
   if (murel::updateHistory(fs, out, murel::Date{2026, 12, 10}, "20261209",
-                           totals, rows)) {
+                           totals, rows)
+          .drawGraphs) {
     murel::Settings settings;
     settings.graphOn = true;
     murel::Bulletins bulletins;

@@ -218,9 +218,9 @@ void fillDailyRows(const NewestEntries& entries, DailyRows& dailyRows) {
 
 }  // namespace
 
-HistoryUpdate updateHistoryFile(FileSystem& fs, std::ostream& out,
-                                const Date& today, const std::string& runDate,
-                                const RunTotals& totals, DailyRows& dailyRows) {
+HistoryUpdate updateHistory(FileSystem& fs, std::ostream& out,
+                            const Date& today, const std::string& runDate,
+                            const RunTotals& totals, DailyRows& dailyRows) {
   HistoryUpdate update;
   const auto listing = fs.listCurrentDirectory();
   const std::string nfoPath = resolveFixedName(listing, kHistoryName);
@@ -291,13 +291,6 @@ HistoryUpdate updateHistoryFile(FileSystem& fs, std::ostream& out,
   fillDailyRows(entries, dailyRows);
   update.drawGraphs = true;
   return update;
-}
-
-bool updateHistory(FileSystem& fs, std::ostream& out, const Date& today,
-                   const std::string& runDate, const RunTotals& totals,
-                   DailyRows& dailyRows) {
-  return updateHistoryFile(fs, out, today, runDate, totals, dailyRows)
-      .drawGraphs;
 }
 
 }  // namespace murel

@@ -23,15 +23,6 @@ inline constexpr std::size_t kGraphDays = 14;
 // Row 13 is the newest day.
 using DailyRows = std::array<GraphRow, kGraphDays>;
 
-// Appends `runDate` and the totals to murel.nfo (unless it already changed
-// on `today`), keeps its newest 15 lines and fills `dailyRows` with the
-// last days' growth. True when the graphs are to be drawn; false, after
-// any message, for a new or unreadable history or a single day. A history
-// with an unreadable line is left untrimmed, so no line is lost.
-bool updateHistory(FileSystem& fs, std::ostream& out, const Date& today,
-                   const std::string& runDate, const RunTotals& totals,
-                   DailyRows& dailyRows);
-
 struct HistoryUpdate {
   bool drawGraphs = false;
   // False when murel.nfo could not be appended to or rewritten (a full
@@ -40,9 +31,13 @@ struct HistoryUpdate {
   bool written = true;
 };
 
-// updateHistory that also tells whether murel.nfo took what it was given.
-HistoryUpdate updateHistoryFile(FileSystem& fs, std::ostream& out,
-                                const Date& today, const std::string& runDate,
-                                const RunTotals& totals, DailyRows& dailyRows);
+// Appends `runDate` and the totals to murel.nfo (unless it already changed
+// on `today`), keeps its newest 15 lines and fills `dailyRows` with the
+// last days' growth. `drawGraphs` is false, after any message, for a new or
+// unreadable history or a single day. A history with an unreadable line is
+// left untrimmed, so no line is lost.
+HistoryUpdate updateHistory(FileSystem& fs, std::ostream& out,
+                            const Date& today, const std::string& runDate,
+                            const RunTotals& totals, DailyRows& dailyRows);
 
 }  // namespace murel

@@ -30,6 +30,7 @@ const std::string kTodayLine = line(kRunDate, 950, 880, 431);
 
 struct Outcome {
   bool drawn = false;
+  bool written = true;
   std::string console;
   DailyRows rows{};
 };
@@ -37,8 +38,10 @@ struct Outcome {
 Outcome update(FakeFileSystem& fs, const RunTotals& totals = kTotals) {
   Outcome outcome;
   std::ostringstream out;
-  outcome.drawn =
+  const HistoryUpdate result =
       updateHistory(fs, out, kToday, kRunDate, totals, outcome.rows);
+  outcome.drawn = result.drawGraphs;
+  outcome.written = result.written;
   outcome.console = out.str();
   return outcome;
 }
@@ -261,6 +264,7 @@ TEST(UpdateHistory, FailedRewriteKeepsTheFileAndStillDraws) {
     }
     const Outcome outcome = update(fs);
     EXPECT_TRUE(outcome.drawn);
+    EXPECT_FALSE(outcome.written);
     EXPECT_EQ(
         "\tCannot open temporary file. Not enough space?\n"
         "\tMurel.NFO will not be correctly updated!\n",

@@ -177,7 +177,7 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
   if (ctx.settings.graphOn) {
     // A history that could not take its line is a failed output like any
     // other: the bulletins are still finished, and the exit code tells.
-    const HistoryUpdate history = updateHistoryFile(
+    const HistoryUpdate history = updateHistory(
         ctx.fs, ctx.out, ctx.today, ctx.runDate, ctx.totals, ctx.dailyRows);
     written = history.written;
     if (history.drawGraphs) {
