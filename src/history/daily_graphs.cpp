@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "bulletin/layout.h"
 #include "platform/format.h"
 
 namespace murel {
@@ -12,7 +13,6 @@ namespace {
 
 constexpr std::string_view kWritingGraphs = "Writing Graph portion\n";
 
-constexpr std::string_view kAttr = "\x16\x01";  // attribute command
 // Every coloured line ends back on white on black.
 constexpr std::string_view kAttrReset = "\x16\x01\x0f";
 
@@ -54,12 +54,6 @@ const GraphKind kGraphs[] = {
      ScaleUnit::kilobytes, "       Downloads        ",
      "\x16\x01\x0f\n\n\x16\x01\x0f\x01\x0c"},
 };
-
-std::string color(ColorAttr attr) {
-  std::string code(kAttr);
-  code += static_cast<char>(attr);
-  return code;
-}
 
 // The scale row after its caption: nine tick values and the total, then
 // a blank and the line end.
@@ -105,13 +99,13 @@ void drawGraph(const GraphKind& kind, const Settings& settings,
   if (max == 0) {
     max = kind.minimumMax;
   }
-  const std::string border = color(settings.borderColor);
+  const std::string border = attributeCommand(settings.borderColor);
   const std::string topRule = rule('\xda', '\xbf');
   const std::string bottomRule = rule('\xc0', '\xd9');
 
   colorOut += "\t\t" + border + "\xc4\xcd\xfe Daily Statistics \xfe\xcd\xc4" +
               std::string(kAttrReset) + "\n\n";
-  colorOut += "\t\t" + color(settings.headingColor) +
+  colorOut += "\t\t" + attributeCommand(settings.headingColor) +
               std::string(kind.heading) + std::string(kAttrReset) + "\n\n";
   colorOut += "       " + border + topRule + std::string(kAttrReset) + "\n";
   plainOut += "\t\t\xc4\xcd\xfe Daily Statistics \xfe\xcd\xc4\n\n";
@@ -127,8 +121,8 @@ void drawGraph(const GraphKind& kind, const Settings& settings,
                              static_cast<char>(settings.*kind.barChar)),
                  kBarColumns);
     const std::string label = padRight(rows[r].label, 7);
-    const std::string rowColor =
-        color(r % 2 == 0 ? settings.line2Color : settings.line1Color);
+    const std::string rowColor = attributeCommand(
+        r % 2 == 0 ? settings.line2Color : settings.line1Color);
     colorOut += rowColor + label + border + "\xb4" + rowColor + bar + border +
                 "\xb3" + std::string(kAttrReset) + "\n";
     plainOut += label + "\xb4" + bar + "\xb3\n";
@@ -138,8 +132,8 @@ void drawGraph(const GraphKind& kind, const Settings& settings,
   plainOut += "       " + bottomRule + "\n";
 
   const ScaleRow scale = scaleRow(kind.unit, max);
-  colorOut += color(settings.numColor) + scale.caption +
-              color(settings.nameColor) + scale.numbers;
+  colorOut += attributeCommand(settings.numColor) + scale.caption +
+              attributeCommand(settings.nameColor) + scale.numbers;
   colorOut += kind.colorTrailer;
   plainOut += scale.caption + scale.numbers + "\n\n";
 }
@@ -177,12 +171,9 @@ bool writeGraphs(FileSystem& fs, std::ostream& out, const Settings& settings,
           << " (GraphOut), no graph written.\n";
       return true;
     }
-    bulletins.color += "\x0fS" + settings.graphOut + "\n";
+    bulletins.color += footerLine(settings.graphOut);
     // The graph file opens like the colour bulletin itself.
-    graphBytes =
-        "\x0f"
-        "F" +
-        settings.onExit + " \x0c\x0b";
+    graphBytes = headerLine(settings.onExit);
   }
   std::string& colorOut = graphFile ? graphBytes : bulletins.color;
   for (const GraphKind& kind : kGraphs) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "bulletin/layout.h"
 #include "config/config_file.h"
 #include "config/version.h"
 #include "history/daily_graphs.h"
@@ -190,7 +191,7 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
   }
 
   if (!ctx.settings.onExit.empty()) {
-    ctx.bulletins.color += "\x0fS" + ctx.settings.onExit + "\n";
+    ctx.bulletins.color += footerLine(ctx.settings.onExit);
   }
   written =
       commitOutput(ctx, *colorFile, kColorBulletinName, ctx.bulletins.color) &&
