@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "board_files.h"
+#include "child_process.h"
 #include "platform/real_file_system.h"
 #include "run/run.h"
 #include "scratch_dir.h"
@@ -98,18 +99,25 @@ TEST(NodeFiles, NodeFileThatFailsToReadEndsTheSums) {
 }
 
 TEST(NodeFiles, NodeFileThatCannotBeOpenedEndsTheSums) {
+  std::string why;
+  if (!permissionsCanStopTheProgram(why)) {
+    GTEST_SKIP() << why;
+  }
   ScratchDir dir;
   dir.write("USER.BBS", "");
+  dir.write("Murel.Cfg", "Graph On\r\n");
   dir.write("BBSTAT01.BBS", nodeStats(10, 100, 300));
   dir.write("BBSTAT02.BBS", nodeStats(5, 5, 5));
   dir.write("BBSTAT03.BBS", nodeStats(1000, 1000, 1000));
+  openToEverybody(dir);
   fs::permissions(dir.path() / "BBSTAT02.BBS", fs::perms::none);
-  if (std::ifstream(dir.path() / "BBSTAT02.BBS").is_open()) {
-    GTEST_SKIP() << "running as root: permissions do not stop reading";
-  }
-  const BoardRun result = runInProcess(dir);
-  EXPECT_EQ(0, result.exitCode);
-  expectTotals({1, 10, 100, 300}, result.totals);
+  ChildOptions options;
+  options.unprivileged = true;
+  const ChildResult result = runChild(dir, kToday, options);
+  EXPECT_EQ(0, result.exitCode) << result.out;
+  // The first history line holds the day's totals: node 1 only.
+  EXPECT_EQ("20261209         100       300        10\r\n",
+            dir.read("murel.nfo"));
 }
 
 }  // namespace
