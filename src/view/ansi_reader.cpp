@@ -38,7 +38,6 @@ class AnsiPlayer {
 
  private:
   bool step() {
-    Screen& screen = result_.screen;
     const std::size_t start = pos_;
     const auto byte = static_cast<unsigned char>(bytes_[pos_++]);
     switch (byte) {
@@ -47,27 +46,8 @@ class AnsiPlayer {
         return true;
       case kEndOfText:
         return false;
-      case '\n':
-        screen.carriageReturn();
-        screen.lineFeed();
-        return true;
-      case '\r':
-        screen.carriageReturn();
-        return true;
-      case '\t':
-        screen.tab();
-        return true;
-      case '\b':
-        screen.left(1);
-        return true;
-      case 0x07:
-        return true;
       default:
-        if (byte < 0x20) {
-          result_.warn(start, "control byte " + hexByte(byte) + " skipped");
-        } else {
-          screen.put(byte);
-        }
+        result_.playPlain(byte, start);
         return true;
     }
   }

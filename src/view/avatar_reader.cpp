@@ -70,30 +70,12 @@ class AvatarPlayer {
         return true;
       case kEndOfText:
         return false;
-      case '\n':
-        screen.carriageReturn();
-        screen.lineFeed();
-        return true;
-      case '\r':
-        screen.carriageReturn();
-        return true;
-      case '\t':
-        screen.tab();
-        return true;
-      case '\b':
-        screen.left(1);
-        return true;
       case 0x01:  // the board's own marks: nothing to show
       case 0x04:
       case 0x0B:
-      case 0x07:  // the bell
         return true;
       default:
-        if (byte < 0x20) {
-          result_.warn(start, "control byte " + hexByte(byte) + " skipped");
-        } else {
-          screen.put(byte);
-        }
+        result_.playPlain(byte, start);
         return true;
     }
   }

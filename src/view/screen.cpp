@@ -124,6 +124,32 @@ std::vector<Page> Screen::pages() const {
   return result;
 }
 
+void ScreenReading::playPlain(std::uint8_t byte, std::size_t offset) {
+  switch (byte) {
+    case '\n':
+      screen.carriageReturn();
+      screen.lineFeed();
+      return;
+    case '\r':
+      screen.carriageReturn();
+      return;
+    case '\t':
+      screen.tab();
+      return;
+    case '\b':
+      screen.left(1);
+      return;
+    case 0x07:  // the bell
+      return;
+    default:
+      if (byte < 0x20) {
+        warn(offset, "control byte " + hexByte(byte) + " skipped");
+      } else {
+        screen.put(byte);
+      }
+  }
+}
+
 void ScreenReading::warn(std::size_t offset, const std::string& text) {
   if (warnings.size() < kMaxWarnings) {
     warnings.push_back("byte " + std::to_string(offset) + ": " + text);

@@ -84,6 +84,10 @@ struct ScreenReading {
   std::size_t moreWarnings = 0;
 
   void warn(std::size_t offset, const std::string& text);
+  // A byte that both file kinds treat alike: a line end, tab, backspace or
+  // bell acts on the screen, a printable byte is shown, and any other
+  // control byte is skipped with a warning naming `offset`.
+  void playPlain(std::uint8_t byte, std::size_t offset);
 };
 
 // The number of lines of all pages together.
