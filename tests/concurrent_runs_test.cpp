@@ -55,8 +55,10 @@ TEST(ConcurrentRuns, RunWaitsForTheHolderAndThenFinishes) {
   std::unique_ptr<RunLock> held;
   ASSERT_EQ(LockStatus::held, disk.lockRun((dir.path() / "murel.lck").string(),
                                            milliseconds(0), held));
+  // Held long enough that even a slow, sanitized start of the program
+  // meets the lock taken.
   std::thread release([&held] {
-    std::this_thread::sleep_for(milliseconds(700));
+    std::this_thread::sleep_for(milliseconds(2500));
     held.reset();
   });
   const auto result = runChild(dir, Date{2026, 12, 10}, {});
