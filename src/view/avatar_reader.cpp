@@ -19,15 +19,7 @@ class AvatarPlayer {
   explicit AvatarPlayer(std::string_view bytes) : bytes_(bytes) {}
 
   ScreenReading play() {
-    while (pos_ < bytes_.size() && !result_.screen.full()) {
-      if (!step()) {
-        break;
-      }
-    }
-    if (result_.screen.full()) {
-      result_.warn(pos_, "more than " + std::to_string(kMaxLines) +
-                             " lines; the rest is not shown");
-    }
+    playUntilEnd(result_, pos_, bytes_.size(), [this] { return step(); });
     return std::move(result_);
   }
 

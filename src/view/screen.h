@@ -90,6 +90,22 @@ struct ScreenReading {
   void playPlain(std::uint8_t byte, std::size_t offset);
 };
 
+// Plays input until `step` says the text ended, `pos` reaches `size` or the
+// screen is full; a full screen is reported as one warning.
+template <typename Step>
+void playUntilEnd(ScreenReading& reading, const std::size_t& pos,
+                  std::size_t size, Step step) {
+  while (pos < size && !reading.screen.full()) {
+    if (!step()) {
+      break;
+    }
+  }
+  if (reading.screen.full()) {
+    reading.warn(pos, "more than " + std::to_string(kMaxLines) +
+                          " lines; the rest is not shown");
+  }
+}
+
 // The number of lines of all pages together.
 std::size_t lineCount(const std::vector<Page>& pages);
 
