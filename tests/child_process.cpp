@@ -33,6 +33,34 @@ std::optional<Account> nobody() {
   return Account{entry->pw_uid, entry->pw_gid};
 }
 
+// libfaketime keeps a shared-memory object and a semaphore in /dev/shm named
+// after the process id, and removes them when the process exits normally. A
+// killed run leaves them behind, and a later process given the same id
+// (ids are reused quickly) then fails at start with "shm_open failed: File
+// exists". Only unlink and hand-made digits here: this also runs between
+// fork and exec.
+void removeFakeTimeLeftovers(pid_t pid) {
+  char digits[24];
+  int count = 0;
+  for (auto value = static_cast<unsigned long>(pid); count == 0 || value > 0;
+       value /= 10) {
+    digits[count++] = static_cast<char>('0' + value % 10);
+  }
+  for (const char* prefix :
+       {"/dev/shm/faketime_shm_", "/dev/shm/sem.faketime_sem_"}) {
+    char path[64];
+    int length = 0;
+    for (const char* c = prefix; *c != '\0'; ++c) {
+      path[length++] = *c;
+    }
+    for (int i = count - 1; i >= 0; --i) {
+      path[length++] = digits[i];
+    }
+    path[length] = '\0';
+    ::unlink(path);
+  }
+}
+
 // Everything a child does between fork and exec; only async-signal-safe
 // calls, and _exit on any failure so that a broken set-up never passes for
 // a result of the program.
@@ -43,6 +71,8 @@ std::optional<Account> nobody() {
                                 std::vector<std::string>& environment) {
   ::dup2(outFd, 1);
   ::dup2(errFd, 2);
+  // Before dropping privileges: what a killed root run left is root's.
+  removeFakeTimeLeftovers(::getpid());
   if (::chdir(dir.path().c_str()) != 0) {
     ::_exit(126);
   }
@@ -135,6 +165,7 @@ ChildResult finishChild(pid_t child) {
     result.exitCode = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     result.signal = WTERMSIG(status);
+    removeFakeTimeLeftovers(child);
   }
   result.maxRssKb = usage.ru_maxrss;
   return result;

@@ -71,7 +71,7 @@ TEST(CrashSafety, KilledRunsNeverLoseAHistoryLineNorTearABulletin) {
     ScratchDir reference(referenceParent);
     copyBoard(live, reference);
     const auto clean = runChild(reference, today, {});
-    ASSERT_EQ(0, clean.exitCode) << clean.out;
+    ASSERT_EQ(0, clean.exitCode) << clean.out << clean.err;
     const Snapshot after = snapshot(reference);
     const std::string& newHistory = *after.at("murel.nfo");
     const std::string appended =
