@@ -21,10 +21,12 @@ using std::chrono::milliseconds;
 class HeldElsewhere : public FakeFileSystem {
  public:
   int lockCalls = 0;
+  LockStatus status = LockStatus::busy;
   LockStatus lockRun(const std::string&, milliseconds,
-                     std::unique_ptr<RunLock>&) override {
+                     std::unique_ptr<RunLock>&, std::string& error) override {
     ++lockCalls;
-    return LockStatus::busy;
+    error = "Permission denied";
+    return status;
   }
 };
 
@@ -48,20 +50,45 @@ TEST(ConcurrentRuns, RunThatCannotGetTheLockStopsBeforeTouchingTheBoard) {
   EXPECT_EQ(2u, fs.files.size());
 }
 
-TEST(ConcurrentRuns, RunWaitsForTheHolderAndThenFinishes) {
+TEST(ConcurrentRuns, RunThatCannotLockTheDirectoryNeverWorksUnlocked) {
+  HeldElsewhere fs;
+  fs.status = LockStatus::unavailable;
+  fs.files["USER.BBS"] = userRecord("Ann", 3, 4, 5);
+  fs.files["Murel.BBS"] = "yesterday";
+  std::ostringstream out;
+  std::ostringstream err;
+  RunContext ctx(fs, out, err, Date{2026, 12, 10});
+  EXPECT_EQ(1, run({}, ctx));
+  EXPECT_EQ(
+      "\nMurel/2 v2.20 running on 2026-12-10\n"
+      "\nCouldn't lock this directory for the run, nothing was changed.\n"
+      "Permission denied\n",
+      out.str());
+  EXPECT_EQ(1, fs.lockCalls);
+  EXPECT_EQ("yesterday", fs.files["Murel.BBS"]);
+  EXPECT_EQ(2u, fs.files.size());
+}
+
+// The lock is on the board directory itself, so a run of the board's
+// account waits for root's run as for its own.
+TEST(ConcurrentRuns, RunWaitsForAnotherAccountsHolderAndThenFinishes) {
   ScratchDir dir;
   dir.write("USER.BBS", userRecord("Ann", 3, 4, 5));
+  openToEverybody(dir);
   RealFileSystem disk;
   std::unique_ptr<RunLock> held;
-  ASSERT_EQ(LockStatus::held, disk.lockRun((dir.path() / "murel.lck").string(),
-                                           milliseconds(0), held));
+  std::string error;
+  ASSERT_EQ(LockStatus::held,
+            disk.lockRun(dir.path().string(), milliseconds(0), held, error));
   // Held long enough that even a slow, sanitized start of the program
   // meets the lock taken.
   std::thread release([&held] {
     std::this_thread::sleep_for(milliseconds(2500));
     held.reset();
   });
-  const auto result = runChild(dir, Date{2026, 12, 10}, {});
+  ChildOptions options;
+  options.unprivileged = true;
+  const auto result = runChild(dir, Date{2026, 12, 10}, options);
   release.join();
   EXPECT_EQ(0, result.exitCode) << result.out;
   EXPECT_NE(std::string::npos,

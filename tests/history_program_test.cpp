@@ -121,7 +121,8 @@ TEST(GraphRuns, GraphOutThatIsADirectoryGetsNoGraph) {
   EXPECT_EQ(0, result.exitCode);
   EXPECT_EQ(
       "Writing Graph portion\n"
-      "\tUnable to open graphs (GraphOut), no graph written.\n",
+      "\tUnable to open graphs (GraphOut), no graph written.\n"
+      "\tgraphs: Is a directory\n",
       graphConsole(result));
   EXPECT_EQ(std::string::npos, dir.read("Murel.TXT").find(kGraphTitle));
   EXPECT_EQ(std::string::npos, dir.read("Murel.BBS").find("\x0fSgraphs"));

@@ -59,11 +59,12 @@ TEST(Program, FatalErrorsExitOneAndLeaveYesterdaysFiles) {
     EXPECT_EQ(1, result.exitCode);
     EXPECT_EQ(std::string(kHead) +
                   "\nCouldn't open USER.BBS file.\n"
-                  "Are we in the wrong directory?\n",
+                  "Are we in the wrong directory?\n"
+                  "USER.BBS: No such file or directory\n",
               result.out);
     EXPECT_EQ("", result.err);
-    EXPECT_FALSE(dir.exists("Murel.BBS"));
-    EXPECT_FALSE(dir.exists("Murel.TXT"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()))
+        << "a directory without USER.BBS is left as it was";
   }
   {
     ScratchDir dir;
@@ -79,7 +80,8 @@ TEST(Program, FatalErrorsExitOneAndLeaveYesterdaysFiles) {
     const auto result = runProgram(dir, kToday);
     EXPECT_EQ(1, result.exitCode);
     EXPECT_EQ(std::string(kHead) +
-                  "\nCouldn't create Murel.BBS file.\nNo disk space?\n",
+                  "\nCouldn't create Murel.BBS file.\nNo disk space?\n"
+                  "Murel.BBS: Is a directory\n",
               result.out);
     EXPECT_FALSE(dir.exists("Murel.TXT"));
   }
@@ -91,11 +93,12 @@ TEST(Program, FatalErrorsExitOneAndLeaveYesterdaysFiles) {
     const auto result = runProgram(dir, kToday);
     EXPECT_EQ(1, result.exitCode);
     EXPECT_EQ(std::string(kHead) +
-                  "\nCouldn't create Murel.TXT file.\nNo disk space?\n",
+                  "\nCouldn't create Murel.TXT file.\nNo disk space?\n"
+                  "Murel.TXT: Is a directory\n",
               result.out);
     EXPECT_EQ("yesterday", dir.read("Murel.BBS"));
-    // USER.BBS, Murel.BBS, Murel.TXT and the run's lock file murel.lck.
-    EXPECT_EQ(4, std::distance(std::filesystem::directory_iterator(dir.path()),
+    // USER.BBS, Murel.BBS and Murel.TXT: the run's lock leaves no file.
+    EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir.path()),
                                std::filesystem::directory_iterator()))
         << "no temporary file is left behind";
   }

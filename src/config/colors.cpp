@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 
 namespace murel {

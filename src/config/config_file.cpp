@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/colors.h"
+#include "platform/file_names.h"
 #include "platform/memory_input.h"
 #include "platform/text_mode.h"
 
@@ -201,22 +202,37 @@ void readConfig(FileSystem& fs, std::ostream& out,
                 const std::string& programPath,
                 const std::string& executableDir, Settings& settings) {
   out << kReadingLine << settings.cfgPath << '\n';
-  // Only the built-in name is matched without regard to case; a name the
-  // sysop typed is used as given.
-  const std::string firstPlace =
-      settings.cfgPath == kDefaultConfig
-          ? resolveFixedName(fs.listCurrentDirectory(), kDefaultConfig)
-          : settings.cfgPath;
-  auto file = fs.openInput(firstPlace);
-  if (!file) {
-    file = fs.openInput(
-        secondConfigPlace(settings.cfgPath, programPath, executableDir));
+  // Only the built-in name is matched without regard to case, in both
+  // places; a name the sysop typed is used as given.
+  const bool builtIn = settings.cfgPath == kDefaultConfig;
+  const std::string programDir =
+      secondConfigPlace("", programPath, executableDir);
+  const std::string places[] = {
+      builtIn ? resolveFixedName(fs.listCurrentDirectory(), kDefaultConfig)
+              : settings.cfgPath,
+      builtIn ? programDir +
+                    resolveFixedName(
+                        fs.listDirectory(programDir.empty() ? std::string(".")
+                                                            : programDir),
+                        kDefaultConfig)
+              : programDir + settings.cfgPath};
+  std::vector<std::string> reasons;
+  for (const std::string& place : places) {
+    std::string error;
+    if (auto file = fs.openInput(place, error)) {
+      parseConfig(*file, settings);
+      return;
+    }
+    // A file that is simply not there is the usual case and needs no
+    // word; one that is there but cannot be read does.
+    if (fs.exists(place)) {
+      reasons.push_back(error);
+    }
   }
-  if (!file) {
-    out << kNoConfigLine;
-    return;
+  out << kNoConfigLine;
+  for (const std::string& reason : reasons) {
+    out << reason << '\n';
   }
-  parseConfig(*file, settings);
 }
 
 }  // namespace murel

@@ -161,5 +161,37 @@ TEST(ReadConfig, LooksInTheCurrentDirectoryThenBesideTheProgram) {
   EXPECT_EQ("Reading other.cfg\nUsing default colors.\n", none.str());
 }
 
+// The built-in name is matched without regard to case beside the program
+// too; a name the sysop typed is used exactly as typed in both places.
+TEST(ReadConfig, BuiltInNameMatchesAnyCaseBesideTheProgram) {
+  testing::FakeFileSystem fs;
+  fs.files["/opt/bbs/MUREL.CFG"] = "OnExit UPPERCASE\n";
+  fs.files["/opt/bbs/NIGHT.CFG"] = "OnExit TYPED\n";
+  std::ostringstream out;
+  Settings s;
+  readConfig(fs, out, "/opt/bbs/murel2", "", s);
+  EXPECT_EQ("UPPERCASE", s.onExit);
+
+  Settings typed;
+  typed.cfgPath = "night.cfg";
+  readConfig(fs, out, "/opt/bbs/murel2", "", typed);
+  EXPECT_EQ("", typed.onExit);
+}
+
+// A file that is there but cannot be read (another account's link, say)
+// is named with its reason; a file that is simply absent needs no word.
+TEST(ReadConfig, ConfigurationThatIsThereButUnreadableSaysWhy) {
+  testing::FakeFileSystem fs;
+  fs.files["Murel.Cfg"] = "OnExit HIDDEN\n";
+  fs.unreadable.insert("Murel.Cfg");
+  std::ostringstream out;
+  Settings s;
+  readConfig(fs, out, "/opt/bbs/murel2", "", s);
+  EXPECT_EQ(
+      "Reading Murel.Cfg\nUsing default colors.\n"
+      "Murel.Cfg: Permission denied\n",
+      out.str());
+}
+
 }  // namespace
 }  // namespace murel

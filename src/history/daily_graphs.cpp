@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bulletin/layout.h"
+#include "platform/file_names.h"
 #include "platform/format.h"
 
 namespace murel {
@@ -163,12 +164,16 @@ bool writeGraphs(FileSystem& fs, std::ostream& out, const Settings& settings,
   std::unique_ptr<OutputFile> graphFile;
   std::string graphBytes;
   if (!settings.graphOut.empty()) {
+    std::string error;
     if (!namesRunFile(settings.graphOut, settings)) {
-      graphFile = fs.createOutput(settings.graphOut);
+      graphFile = fs.createOutput(settings.graphOut, error);
     }
     if (!graphFile) {
       out << "\tUnable to open " << settings.graphOut
           << " (GraphOut), no graph written.\n";
+      if (!error.empty()) {
+        out << '\t' << error << '\n';
+      }
       return true;
     }
     bulletins.color += footerLine(settings.graphOut);

@@ -184,7 +184,8 @@ TEST(WriteGraphs, GraphOutThatCannotBeCreatedDrawsNothing) {
   EXPECT_TRUE(drawn.ok);
   EXPECT_EQ(
       "Writing Graph portion\n"
-      "\tUnable to open graphs (GraphOut), no graph written.\n",
+      "\tUnable to open graphs (GraphOut), no graph written.\n"
+      "\tgraphs: Permission denied\n",
       drawn.console);
   EXPECT_EQ(kColorBefore, drawn.bulletins.color);
   EXPECT_EQ(kPlainBefore, drawn.bulletins.plain);

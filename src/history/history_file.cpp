@@ -1,7 +1,9 @@
 #include "history/history_file.h"
 
+#include <initializer_list>
 #include <string_view>
 
+#include "platform/file_names.h"
 #include "platform/format.h"
 #include "platform/text_mode.h"
 
@@ -222,18 +224,25 @@ HistoryUpdate updateHistory(FileSystem& fs, std::ostream& out,
                             const Date& today, const std::string& runDate,
                             const RunTotals& totals, DailyRows& dailyRows) {
   HistoryUpdate update;
-  const auto listing = fs.listCurrentDirectory();
-  const std::string nfoPath = resolveFixedName(listing, kHistoryName);
-  const std::string tempPath = resolveFixedName(listing, kTempName);
+  const std::string nfoPath =
+      resolveFixedName(fs.listCurrentDirectory(), kHistoryName);
   const std::string newLine = toTextMode(
       historyLine({runDate, totals.uploadKb, totals.downloadKb, totals.calls}));
+  // The system's reason follows the fixed messages on a line of its own.
   std::string error;
+  const auto fail = [&](std::initializer_list<std::string_view> messages) {
+    for (std::string_view message : messages) {
+      out << message;
+    }
+    out << error << '\n';
+    update.written = false;
+    return update;
+  };
 
-  if (!fs.openInput(nfoPath)) {
+  if (!fs.openInput(nfoPath, error)) {
     // No history yet: start one. A single day has nothing to draw.
     if (!fs.appendToFile(nfoPath, newLine, error)) {
-      out << kAppendFailed << kNoGraphsEver;
-      update.written = false;
+      return fail({kAppendFailed, kNoGraphsEver});
     }
     return update;
   }
@@ -242,32 +251,32 @@ HistoryUpdate updateHistory(FileSystem& fs, std::ostream& out,
   if (fs.modifiedDate(nfoPath) == today) {
     out << kSameDay;
   } else if (!fs.appendToFile(nfoPath, newLine, error)) {
-    out << kAppendFailed << kNoGraphsToday;
-    update.written = false;
-    return update;
+    return fail({kAppendFailed, kNoGraphsToday});
   }
 
-  const auto input = fs.openInput(nfoPath);
+  const auto input = fs.openInput(nfoPath, error);
   if (!input) {
-    out << kAppendFailed << kNoGraphsToday;
-    return update;
+    return fail({kAppendFailed, kNoGraphsToday});
   }
   TextReader reader(*input);
   GroupReader groups(reader);
   NewestEntries entries;
   HistoryEntry entry;
-  for (;;) {
-    const auto result = groups.next(entry);
-    if (result == GroupReader::Result::end) {
-      break;
-    }
-    if (result == GroupReader::Result::malformed) {
-      // Rewriting only what was read would drop every line after this one.
-      out << "\tCannot read line " << groups.groupLine() << " of " << nfoPath
-          << "; the file was left untrimmed.\n";
-      return update;
-    }
+  auto result = GroupReader::Result::group;
+  while ((result = groups.next(entry)) == GroupReader::Result::group) {
     entries.add(std::move(entry));
+  }
+  if (const std::string readError = input->readError(); !readError.empty()) {
+    // What a failed read hid may be any number of lines: keep them all.
+    error = nfoPath + ": " + readError;
+    out << "\tCannot read " << nfoPath << "; the file was left untrimmed.\n";
+    return fail({});
+  }
+  if (result == GroupReader::Result::malformed) {
+    // Rewriting only what was read would drop every line after this one.
+    out << "\tCannot read line " << groups.groupLine() << " of " << nfoPath
+        << "; the file was left untrimmed.\n";
+    return update;
   }
   if (entries.size() == 0) {
     return update;
@@ -278,14 +287,18 @@ HistoryUpdate updateHistory(FileSystem& fs, std::ostream& out,
     kept += historyLine(entries[i]);
   }
   // The temporary file replaces the history in one step, so a failure at
-  // any point leaves murel.nfo as it was; the graphs do not depend on it.
-  const auto temp = fs.createOutput(nfoPath, tempPath);
-  if (!temp || !temp->commit(toTextMode(kept), error)) {
-    out << kNoTempFile << kNotUpdated;
-    update.written = false;
+  // any point leaves murel.nfo as it was; the graphs do not depend on it
+  // and are still drawn from what was read, even a single day.
+  const auto temp = fs.createOutput(nfoPath, error, kTempName);
+  bool rewritten = temp != nullptr;
+  if (rewritten && !temp->commit(toTextMode(kept), error)) {
+    error = nfoPath + ": " + error;
+    rewritten = false;
   }
-
-  if (entries.size() == 1) {
+  if (!rewritten) {
+    fail({kNoTempFile, kNotUpdated});
+    update.drawGraphs = true;
+  } else if (entries.size() == 1) {
     return update;
   }
   fillDailyRows(entries, dailyRows);

@@ -67,7 +67,8 @@ TEST(UpdateHistory, FirstRunThatCannotCreateTheFileSaysSo) {
   EXPECT_FALSE(outcome.drawn);
   EXPECT_EQ(
       "Error opening Murel.NFO, for append.\n"
-      "Murel will not generate any graph information\n",
+      "Murel will not generate any graph information\n"
+      "murel.nfo: Permission denied\n",
       outcome.console);
   EXPECT_EQ(0u, fs.files.count("murel.nfo"));
 }
@@ -265,14 +266,48 @@ TEST(UpdateHistory, FailedRewriteKeepsTheFileAndStillDraws) {
     const Outcome outcome = update(fs);
     EXPECT_TRUE(outcome.drawn);
     EXPECT_FALSE(outcome.written);
-    EXPECT_EQ(
-        "\tCannot open temporary file. Not enough space?\n"
-        "\tMurel.NFO will not be correctly updated!\n",
-        outcome.console);
+    EXPECT_EQ(std::string("\tCannot open temporary file. Not enough space?\n"
+                          "\tMurel.NFO will not be correctly updated!\n") +
+                  (failAtCreate ? "murel.nfo: Permission denied\n"
+                                : "murel.nfo: No space left on device\n"),
+              outcome.console);
     EXPECT_EQ(old + kTodayLine, fs.files["murel.nfo"]);
     EXPECT_EQ("Nov 13", outcome.rows[0].label);
     EXPECT_EQ("Dec 09", outcome.rows[13].label);
   }
+}
+
+// Without the rewrite the graphs are still drawn from what was read, even a
+// single day: empty rows, as a history that could not be trimmed gives.
+TEST(UpdateHistory, FailedRewriteOfASingleDayStillDrawsEmptyGraphs) {
+  FakeFileSystem fs;
+  fs.files["murel.nfo"] = "";
+  fs.failCreate.insert("murel.$$T");
+  const Outcome outcome = update(fs);
+  EXPECT_TRUE(outcome.drawn);
+  EXPECT_FALSE(outcome.written);
+  EXPECT_EQ(kTodayLine, fs.files["murel.nfo"]);
+  for (const GraphRow& row : outcome.rows) {
+    EXPECT_TRUE(isEmpty(row));
+  }
+}
+
+TEST(UpdateHistory, ReadErrorLeavesEveryLineInPlace) {
+  FakeFileSystem fs;
+  std::string old;
+  for (int day = 10; day < 26; ++day) {
+    old += line("202611" + std::to_string(day), 1, 1, 1);
+  }
+  fs.files["murel.nfo"] = old;
+  fs.failRead.insert("murel.nfo");
+  const Outcome outcome = update(fs);
+  EXPECT_FALSE(outcome.drawn);
+  EXPECT_FALSE(outcome.written);
+  EXPECT_EQ(
+      "\tCannot read murel.nfo; the file was left untrimmed.\n"
+      "murel.nfo: Input/output error\n",
+      outcome.console);
+  EXPECT_EQ(old + kTodayLine, fs.files["murel.nfo"]);
 }
 
 TEST(UpdateHistory, UsesTheHistoryWhateverTheCaseOfItsName) {
@@ -292,7 +327,8 @@ TEST(UpdateHistory, ExistingHistoryThatCannotBeAppendedTo) {
   EXPECT_FALSE(outcome.drawn);
   EXPECT_EQ(
       "Error opening Murel.NFO, for append.\n"
-      "Murel/2 will not generate any graph information\n",
+      "Murel/2 will not generate any graph information\n"
+      "murel.nfo: Permission denied\n",
       outcome.console);
   EXPECT_EQ(line("20261208", 1, 2, 3), fs.files["murel.nfo"]);
 }

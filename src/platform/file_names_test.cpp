@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "platform/file_names.h"
 
-#include "platform/file_system.h"
+#include <gtest/gtest.h>
 
 namespace murel {
 namespace {
@@ -16,6 +16,25 @@ TEST(ResolveFixedName, ExactSpellingThenAnyCaseThenTheFixedName) {
                                          "USER.BBS"));
   EXPECT_EQ("USER.BBS", resolveFixedName({entry("USER.BBS.old")}, "USER.BBS"));
   EXPECT_EQ("Murel.BBS", resolveFixedName({}, "Murel.BBS"));
+}
+
+TEST(TemporaryNames, OnlyTheProgramsOwnFormsCountAsLeftovers) {
+  EXPECT_EQ(".murel2-0123456789abcdef.tmp",
+            temporaryName(0x0123456789abcdefULL));
+  EXPECT_EQ(".murel2-0000000000000001.tmp", temporaryName(1));
+  for (const char* name :
+       {".murel2-0123456789abcdef.tmp", ".Murel.BBS.12.0.tmp",
+        ".murel.txt.1.99.tmp", ".murel.nfo.4194304.3.tmp"}) {
+    EXPECT_TRUE(isLeftoverTemporaryName(name)) << name;
+  }
+  for (const char* name :
+       {".murel2-0123456789ABCDEF.tmp", ".murel2-0123456789abcde.tmp",
+        ".murel2-0123456789abcdef0.tmp", "murel2-0123456789abcdef.tmp",
+        ".murel2-0123456789abcdef.tmp~", ".USER.BBS.12.0.tmp",
+        ".Murel.BBS.12.tmp", ".Murel.BBS.x.0.tmp", ".graphs.bbs.12.0.tmp",
+        "murel.$$T", "Murel.BBS", ""}) {
+    EXPECT_FALSE(isLeftoverTemporaryName(name)) << name;
+  }
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ namespace murel {
 
 enum class EntryKind { regularFile, directory, other };
 
-// One entry of a directory listing; a symlink reports what it points at.
+// One entry of a directory listing. A symlink the program may follow
+// reports what it points at; one it may not follow (see FileSystem) is
+// listed as `other`, like a dangling link.
 struct DirEntry {
   std::string name;
   EntryKind kind = EntryKind::other;
@@ -23,9 +25,12 @@ struct DirEntry {
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  // Reads up to `size` bytes; fewer only at the end of the file or on a read
-  // error, which the caller cannot tell apart and need not.
+  // Reads up to `size` bytes; fewer only at the end of the file or after a
+  // read error, which readError() then tells.
   virtual std::size_t read(char* buffer, std::size_t size) = 0;
+  // The system's reason for the first failed read; empty while every read
+  // succeeded, so that a damaged disk is never taken for the end of a file.
+  virtual std::string readError() const { return {}; }
 };
 
 // A file being replaced. Its temporary file exists from creation on, so a
@@ -51,54 +56,74 @@ class RunLock {
 enum class LockStatus {
   held,        // the lock is ours
   busy,        // another process still held it when the wait ran out
-  unavailable  // the lock file cannot be opened or locked at all
+  unavailable  // the directory cannot be locked at all
 };
 
 // The only door to the disk. Paths are relative to the current directory
 // unless absolute.
+//
+// The program often runs as root in a directory that the board's own
+// account can write, so a symbolic link on any path is followed only when
+// it belongs to the account running the program or to root. Any other
+// link makes the name one that cannot be opened or created, and the error
+// text says so. Every `error` is a short line that names the file.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // nullptr when `path` cannot be opened for reading as a regular file.
-  virtual std::unique_ptr<InputFile> openInput(const std::string& path) = 0;
-  // Starts replacing `path` (its final target when it is a symlink) through
-  // a temporary file beside it, named `tempPath` when that is given.
-  // nullptr when the temporary file cannot be created or `path` is held by
-  // something that cannot be replaced, such as a directory.
+  // nullptr, with `error` set, when `path` cannot be opened for reading as
+  // a regular file. A FIFO, device or socket is refused without waiting.
+  virtual std::unique_ptr<InputFile> openInput(const std::string& path,
+                                               std::string& error) = 0;
+  // Starts replacing `path` (its final target when it is a link that may be
+  // followed) through a new temporary file in the target's own directory.
+  // The temporary file has an unpredictable name, or `fixedTempName` when
+  // that is given: whatever stands at that name then is removed first. The
+  // replaced file keeps its owner, group and permission bits (without
+  // set-uid, set-gid and sticky). nullptr, with `error` set, when the
+  // temporary file cannot be created or `path` is held by something that
+  // cannot be replaced, such as a directory.
   virtual std::unique_ptr<OutputFile> createOutput(
-      const std::string& path, const std::string& tempPath = {}) = 0;
+      const std::string& path, std::string& error,
+      std::string_view fixedTempName = {}) = 0;
   // Appends the text-mode line `bytes` to the text file `path`, creating it
-  // when missing, and syncs it. End-of-file bytes (0x1A) at the end of the
-  // file are cut off first and a last line without its line end gets one,
-  // so that the new line can be read back (see planTextAppend). False when
-  // the file cannot be opened or written; the file then holds no part of
-  // the new line.
+  // when missing, and syncs it. The file is cut at its first end-of-file
+  // byte (0x1A) and a last line without its line end gets one, so that the
+  // new line can be read back (see planTextAppend). False when the file
+  // cannot be opened or written; the file then holds no part of the new
+  // line.
   virtual bool appendToFile(const std::string& path, std::string_view bytes,
                             std::string& error) = 0;
+  // Whether anything at all stands at `path`, a link of any owner included.
+  virtual bool exists(const std::string& path) = 0;
   // The local date of the last change of `path`; nullopt when it is missing.
   virtual std::optional<Date> modifiedDate(const std::string& path) = 0;
   virtual std::vector<DirEntry> listCurrentDirectory() = 0;
-  // Takes the exclusive lock on `path`, creating the file when missing and
-  // never removing it (a removed lock file lets two runs lock two different
-  // files), and retries for up to `wait` while another process holds it.
-  // `lock` is set only when the result is `held`. A file system held in
-  // memory has no other process to keep out.
-  virtual LockStatus lockRun(const std::string& path,
+  // The entries of another directory, for finding a fixed name in it.
+  virtual std::vector<DirEntry> listDirectory(const std::string& directory) {
+    (void)directory;
+    return {};
+  }
+  // Takes the exclusive run lock on `directory` itself, retrying for up to
+  // `wait` while another process holds it. No file is involved, so nothing
+  // is left behind and runs of different accounts exclude each other.
+  // `lock` is set only when the result is `held`; `error` says why when it
+  // is `unavailable`. A file system held in memory has no other process to
+  // keep out.
+  virtual LockStatus lockRun(const std::string& directory,
                              std::chrono::milliseconds wait,
-                             std::unique_ptr<RunLock>& lock) {
-    (void)path;
+                             std::unique_ptr<RunLock>& lock,
+                             std::string& error) {
+    (void)directory;
     (void)wait;
+    (void)error;
     lock = std::make_unique<RunLock>();
     return LockStatus::held;
   }
+  // Removes the temporary files that killed runs left in the current
+  // directory: regular files whose names have exactly the program's own
+  // temporary form, never anything a link points to. Only safe while the
+  // run lock is held.
+  virtual void removeLeftoverTemporaries() {}
 };
-
-// Which name to use for one of the program's fixed file names on a file
-// system that may tell case apart: an entry spelled exactly so wins, then
-// an entry that matches ignoring ASCII case, else the fixed spelling itself.
-std::string resolveFixedName(const std::vector<DirEntry>& listing,
-                             std::string_view fixedName);
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace murel

@@ -7,15 +7,22 @@ namespace murel {
 // The disk as the operating system shows it (POSIX).
 class RealFileSystem : public FileSystem {
  public:
-  std::unique_ptr<InputFile> openInput(const std::string& path) override;
+  std::unique_ptr<InputFile> openInput(const std::string& path,
+                                       std::string& error) override;
   std::unique_ptr<OutputFile> createOutput(
-      const std::string& path, const std::string& tempPath = {}) override;
+      const std::string& path, std::string& error,
+      std::string_view fixedTempName = {}) override;
   bool appendToFile(const std::string& path, std::string_view bytes,
                     std::string& error) override;
+  bool exists(const std::string& path) override;
   std::optional<Date> modifiedDate(const std::string& path) override;
   std::vector<DirEntry> listCurrentDirectory() override;
-  LockStatus lockRun(const std::string& path, std::chrono::milliseconds wait,
-                     std::unique_ptr<RunLock>& lock) override;
+  std::vector<DirEntry> listDirectory(const std::string& directory) override;
+  LockStatus lockRun(const std::string& directory,
+                     std::chrono::milliseconds wait,
+                     std::unique_ptr<RunLock>& lock,
+                     std::string& error) override;
+  void removeLeftoverTemporaries() override;
 };
 
 // The directory that holds the running program, with a trailing "/"; empty

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/real_file_system.h"
@@ -17,43 +18,42 @@ using std::chrono::milliseconds;
 TEST(RunLock, SecondHolderWaitsUntilTheFirstLetsGo) {
   testing::ScratchDir dir;
   RealFileSystem disk;
-  const std::string path = (dir.path() / "murel.lck").string();
+  const std::string board = dir.path().string();
+  std::string error;
   std::unique_ptr<RunLock> first;
-  ASSERT_EQ(LockStatus::held, disk.lockRun(path, milliseconds(0), first));
+  ASSERT_EQ(LockStatus::held,
+            disk.lockRun(board, milliseconds(0), first, error));
 
   std::unique_ptr<RunLock> second;
-  EXPECT_EQ(LockStatus::busy, disk.lockRun(path, milliseconds(0), second));
-  EXPECT_EQ(LockStatus::busy, disk.lockRun(path, milliseconds(100), second));
+  EXPECT_EQ(LockStatus::busy,
+            disk.lockRun(board, milliseconds(0), second, error));
+  EXPECT_EQ(LockStatus::busy,
+            disk.lockRun(board, milliseconds(100), second, error));
   EXPECT_EQ(nullptr, second);
 
   std::thread release([&first] {
     std::this_thread::sleep_for(milliseconds(200));
     first.reset();
   });
-  EXPECT_EQ(LockStatus::held, disk.lockRun(path, milliseconds(30000), second));
+  EXPECT_EQ(LockStatus::held,
+            disk.lockRun(board, milliseconds(30000), second, error));
   release.join();
   EXPECT_NE(nullptr, second);
   second.reset();
-  EXPECT_TRUE(dir.exists("murel.lck")) << "the lock file is never removed";
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()))
+      << "the lock leaves nothing in the board directory";
 }
 
-TEST(RunLock, LockFileThatCannotBeOpenedIsReportedNotWaitedFor) {
+TEST(RunLock, DirectoryThatCannotBeLockedIsReportedNotWaitedFor) {
   testing::ScratchDir dir;
   RealFileSystem disk;
   std::unique_ptr<RunLock> lock;
+  std::string error;
   EXPECT_EQ(LockStatus::unavailable,
-            disk.lockRun((dir.path() / "gone" / "murel.lck").string(),
-                         milliseconds(30000), lock));
+            disk.lockRun((dir.path() / "gone").string(), milliseconds(30000),
+                         lock, error));
   EXPECT_EQ(nullptr, lock);
-}
-
-TEST(RunLock, FifoUnderTheLockNameDoesNotHangTheRun) {
-  testing::ScratchDir dir;
-  RealFileSystem disk;
-  const std::string path = (dir.path() / "murel.lck").string();
-  ASSERT_EQ(0, ::mkfifo(path.c_str(), 0666));
-  std::unique_ptr<RunLock> lock;
-  EXPECT_EQ(LockStatus::held, disk.lockRun(path, milliseconds(0), lock));
+  EXPECT_EQ("No such file or directory", error);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "config/config_file.h"
 #include "config/version.h"
 #include "history/daily_graphs.h"
+#include "platform/file_names.h"
 #include "platform/text_mode.h"
 #include "run/run_date.h"
 #include "stats/node_stats.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr std::string_view kUserFileName = "USER.BBS";
 constexpr std::string_view kColorBulletinName = "Murel.BBS";
 constexpr std::string_view kPlainBulletinName = "Murel.TXT";
-constexpr std::string_view kLockFileName = "murel.lck";
+constexpr std::string_view kBoardDirectory = ".";
 constexpr std::chrono::seconds kLockWait{60};
 
 constexpr std::string_view kTooLongText =
@@ -42,6 +43,8 @@ constexpr std::string_view kWaitingForLock =
 constexpr std::string_view kLockGivenUp =
     "\nAnother Murel/2 run is still working in this directory.\n"
     "Gave up waiting, nothing was changed.\n";
+constexpr std::string_view kNoLock =
+    "\nCouldn't lock this directory for the run, nothing was changed.\n";
 constexpr std::string_view kThanksLine =
     "\nIf you use this FREE program, drop a note of thanks to:\n";
 constexpr std::string_view kCreditLine =
@@ -53,7 +56,9 @@ enum class FatalError {
   plainNotCreated
 };
 
-void fatalError(std::ostream& out, FatalError code) {
+// `reason`, when the system gave one, follows the fixed text on a line of
+// its own.
+void fatalError(std::ostream& out, FatalError code, const std::string& reason) {
   switch (code) {
     case FatalError::userFileNotOpened:
       out << "\nCouldn't open USER.BBS file.\nAre we in the wrong directory?\n";
@@ -64,6 +69,9 @@ void fatalError(std::ostream& out, FatalError code) {
     case FatalError::plainNotCreated:
       out << "\nCouldn't create Murel.TXT file.\nNo disk space?\n";
       break;
+  }
+  if (!reason.empty()) {
+    out << reason << '\n';
   }
 }
 
@@ -99,21 +107,28 @@ void printBanner(RunContext& ctx) {
 
 // Two runs in one board directory (a night event and a sysop by hand) would
 // mix their history lines and outputs, so the later one waits for the first.
-// Where the lock file cannot even be opened nothing can be written either,
-// and the run goes on to report that in its usual words.
+// A run never works unlocked: without a lock it stops before touching
+// anything.
 bool lockBoard(RunContext& ctx, std::unique_ptr<RunLock>& lock) {
-  const std::string lockFile(kLockFileName);
-  LockStatus status = ctx.fs.lockRun(lockFile, {}, lock);
+  const std::string board(kBoardDirectory);
+  std::string error;
+  LockStatus status = ctx.fs.lockRun(board, {}, lock, error);
   if (status == LockStatus::busy) {
     ctx.out << kWaitingForLock;
     ctx.out.flush();
-    status = ctx.fs.lockRun(lockFile, kLockWait, lock);
+    status = ctx.fs.lockRun(board, kLockWait, lock, error);
   }
-  if (status == LockStatus::busy) {
-    ctx.out << kLockGivenUp;
-    return false;
+  switch (status) {
+    case LockStatus::held:
+      return true;
+    case LockStatus::busy:
+      ctx.out << kLockGivenUp;
+      return false;
+    case LockStatus::unavailable:
+      ctx.out << kNoLock << error << '\n';
+      return false;
   }
-  return true;
+  return false;
 }
 
 // Puts one finished output in place; a failure names the file and leaves
@@ -141,29 +156,40 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
   if (!lockBoard(ctx, boardLock)) {
     return 1;
   }
+  // No other run can be using them now.
+  ctx.fs.removeLeftoverTemporaries();
   readConfig(ctx.fs, ctx.out, ctx.programPath, ctx.executableDir, ctx.settings);
 
   ctx.out << kReadingUserFile;
   const auto listing = ctx.fs.listCurrentDirectory();
-  auto userFile = ctx.fs.openInput(resolveFixedName(listing, kUserFileName));
+  std::string error;
+  auto userFile =
+      ctx.fs.openInput(resolveFixedName(listing, kUserFileName), error);
   if (!userFile) {
-    fatalError(ctx.out, FatalError::userFileNotOpened);
+    fatalError(ctx.out, FatalError::userFileNotOpened, error);
     return 1;
   }
   auto colorFile =
-      ctx.fs.createOutput(resolveFixedName(listing, kColorBulletinName));
+      ctx.fs.createOutput(resolveFixedName(listing, kColorBulletinName), error);
   if (!colorFile) {
-    fatalError(ctx.out, FatalError::colorNotCreated);
+    fatalError(ctx.out, FatalError::colorNotCreated, error);
     return 1;
   }
   auto plainFile =
-      ctx.fs.createOutput(resolveFixedName(listing, kPlainBulletinName));
+      ctx.fs.createOutput(resolveFixedName(listing, kPlainBulletinName), error);
   if (!plainFile) {
-    fatalError(ctx.out, FatalError::plainNotCreated);
+    fatalError(ctx.out, FatalError::plainNotCreated, error);
     return 1;
   }
 
   const UserScan users = scanUserFile(*userFile, ctx.settings);
+  if (const std::string readError = userFile->readError(); !readError.empty()) {
+    // A read error is no end of file: a partial board must not replace
+    // yesterday's bulletins.
+    fatalError(ctx.out, FatalError::userFileNotOpened,
+               resolveFixedName(listing, kUserFileName) + ": " + readError);
+    return 1;
+  }
   userFile.reset();
   ctx.out << kCreatingInformation;
   ctx.lists = publishRankings(users.rankings);

@@ -81,7 +81,8 @@ TEST(RunDriver, FatalErrorsStopBeforeAnythingIsReplaced) {
     EXPECT_EQ(1, run());
     EXPECT_EQ(head +
                   "\nCouldn't open USER.BBS file.\n"
-                  "Are we in the wrong directory?\n",
+                  "Are we in the wrong directory?\n"
+                  "USER.BBS: No such file or directory\n",
               run.out.str());
     EXPECT_EQ(0u, run.fs.files.count("Murel.BBS"));
     EXPECT_EQ(0u, run.fs.files.count("Murel.TXT"));
@@ -92,7 +93,9 @@ TEST(RunDriver, FatalErrorsStopBeforeAnythingIsReplaced) {
     run.fs.files["Murel.BBS"] = "yesterday";
     run.fs.failCreate.insert("Murel.BBS");
     EXPECT_EQ(1, run());
-    EXPECT_EQ(head + "\nCouldn't create Murel.BBS file.\nNo disk space?\n",
+    EXPECT_EQ(head +
+                  "\nCouldn't create Murel.BBS file.\nNo disk space?\n"
+                  "Murel.BBS: Permission denied\n",
               run.out.str());
     EXPECT_EQ("yesterday", run.fs.files["Murel.BBS"]);
     EXPECT_EQ(0u, run.fs.files.count("Murel.TXT"));
@@ -102,10 +105,27 @@ TEST(RunDriver, FatalErrorsStopBeforeAnythingIsReplaced) {
     run.fs.files["Murel.BBS"] = "yesterday";
     run.fs.directories.insert("Murel.TXT");
     EXPECT_EQ(1, run());
-    EXPECT_EQ(head + "\nCouldn't create Murel.TXT file.\nNo disk space?\n",
+    EXPECT_EQ(head +
+                  "\nCouldn't create Murel.TXT file.\nNo disk space?\n"
+                  "Murel.TXT: Permission denied\n",
               run.out.str());
     EXPECT_EQ("yesterday", run.fs.files["Murel.BBS"])
         << "yesterday's colour bulletin stays rather than an empty one";
+  }
+  {
+    // A read error is no end of file: yesterday's bulletins stay rather
+    // than a partial board.
+    DriverRun run;
+    run.fs.files["Murel.BBS"] = "yesterday";
+    run.fs.failRead.insert("USER.BBS");
+    EXPECT_EQ(1, run());
+    EXPECT_EQ(head +
+                  "\nCouldn't open USER.BBS file.\n"
+                  "Are we in the wrong directory?\n"
+                  "USER.BBS: Input/output error\n",
+              run.out.str());
+    EXPECT_EQ("yesterday", run.fs.files["Murel.BBS"]);
+    EXPECT_EQ(0u, run.fs.files.count("Murel.TXT"));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/file_names.h"
 #include "stats/little_endian.h"
 
 namespace murel {
@@ -60,7 +61,8 @@ void scanNodeStats(FileSystem& fs, RunTotals& totals) {
     // A node file that cannot be opened or is cut short ends the sums
     // there; the nodes before it still count. Stopping, rather than
     // skipping it, keeps the totals the board's callers are used to.
-    const std::unique_ptr<InputFile> file = fs.openInput(name);
+    std::string error;
+    const std::unique_ptr<InputFile> file = fs.openInput(name, error);
     if (!file) {
       break;
     }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/file_names.h"
 #include "view/ansi_writer.h"
 #include "view/avatar_reader.h"
 #include "view/html_writer.h"
@@ -112,9 +113,9 @@ std::string parseArgs(const std::vector<std::string>& args, Options& options) {
 // The whole file, or nullopt with `error` set.
 std::optional<std::string> readInput(FileSystem& fs, const std::string& path,
                                      std::string& error) {
-  auto file = fs.openInput(path);
+  auto file = fs.openInput(path, error);
   if (!file) {
-    error = "cannot open " + path;
+    error = "cannot open " + error;
     return std::nullopt;
   }
   std::string bytes;
@@ -125,6 +126,10 @@ std::optional<std::string> readInput(FileSystem& fs, const std::string& path,
     if (got < sizeof block) {
       break;
     }
+  }
+  if (const std::string readError = file->readError(); !readError.empty()) {
+    error = "cannot read " + path + ": " + readError;
+    return std::nullopt;
   }
   if (bytes.size() > kMaxInputBytes) {
     error = path + " is larger than 16 MiB: no bulletin";
@@ -202,13 +207,14 @@ int runView(const std::vector<std::string>& args, ViewContext& ctx) {
     }
     return kViewOk;
   }
-  auto output = ctx.fs.createOutput(options.outPath);
-  if (!output || !output->commit(converted, error)) {
-    ctx.err << kProgram << ": cannot write " << options.outPath;
-    if (output) {
-      ctx.err << ": " << error;
-    }
-    ctx.err << "\n";
+  auto output = ctx.fs.createOutput(options.outPath, error);
+  if (!output) {
+    ctx.err << kProgram << ": cannot create " << error << "\n";
+    return kViewFileError;
+  }
+  if (!output->commit(converted, error)) {
+    ctx.err << kProgram << ": cannot write " << options.outPath << ": " << error
+            << "\n";
     return kViewFileError;
   }
   return kViewOk;

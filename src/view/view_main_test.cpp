@@ -112,12 +112,17 @@ TEST(RunView, FileErrorsExitOne) {
   fs.files["in.bbs"] = kBulletin;
   fs.failCreate.insert("locked.html");
   fs.failCommit.insert("full.html");
+  fs.files["damaged.bbs"] = kBulletin;
+  fs.failRead.insert("damaged.bbs");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"missing.bbs"}, "murel2-view: cannot open missing.bbs\n"},
+      {{"missing.bbs"},
+       "murel2-view: cannot open missing.bbs: No such file or directory\n"},
       {{"big.bbs"},
        "murel2-view: big.bbs is larger than 16 MiB: no bulletin\n"},
+      {{"damaged.bbs"},
+       "murel2-view: cannot read damaged.bbs: Input/output error\n"},
       {{"-o", "locked.html", "in.bbs"},
-       "murel2-view: cannot write locked.html\n"},
+       "murel2-view: cannot create locked.html: Permission denied\n"},
       {{"-o", "full.html", "in.bbs"},
        "murel2-view: cannot write full.html: No space left on device\n"},
   };

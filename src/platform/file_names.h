@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace murel {
+
+// Which name to use for one of the program's fixed file names on a file
+// system that may tell case apart: an entry spelled exactly so wins, then
+// an entry that matches ignoring ASCII case, else the fixed spelling itself.
+std::string resolveFixedName(const std::vector<DirEntry>& listing,
+                             std::string_view fixedName);
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// The name of a new temporary file: ".murel2-", 16 hexadecimal digits of
+// `random`, ".tmp". It never depends on the target's name, so a target
+// whose own name is as long as the system allows still gets one.
+std::string temporaryName(unsigned long long random);
+
+// Whether `name` is a temporary file a killed run of this program may have
+// left: the form above, or the older ".<output>.<pid>.<n>.tmp" form of the
+// bulletins and the history.
+bool isLeftoverTemporaryName(std::string_view name);
+
+}  // namespace murel
