@@ -6,7 +6,7 @@ namespace murel {
 
 namespace {
 
-constexpr std::string_view kTempPrefix = ".murel2-";
+constexpr std::string_view kRunTempPrefix = ".murel2-";
 constexpr std::string_view kTempSuffix = ".tmp";
 constexpr std::size_t kTempDigits = 16;
 
@@ -90,9 +90,9 @@ std::string resolveFixedName(const std::vector<DirEntry>& listing,
   return folded != nullptr ? folded->name : std::string(fixedName);
 }
 
-std::string temporaryName(unsigned long long random) {
+std::string temporaryName(std::string_view program, unsigned long long random) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name(kTempPrefix);
+  std::string name = "." + std::string(program) + "-";
   for (std::size_t i = 0; i < kTempDigits; ++i) {
     name += kDigits[(random >> (4 * (kTempDigits - 1 - i))) & 0xF];
   }
@@ -101,10 +101,10 @@ std::string temporaryName(unsigned long long random) {
 }
 
 bool isLeftoverTemporaryName(std::string_view name) {
-  if (name.size() == kTempPrefix.size() + kTempDigits + kTempSuffix.size() &&
-      name.starts_with(kTempPrefix) && name.ends_with(kTempSuffix)) {
+  if (name.size() == kRunTempPrefix.size() + kTempDigits + kTempSuffix.size() &&
+      name.starts_with(kRunTempPrefix) && name.ends_with(kTempSuffix)) {
     const std::string_view digits =
-        name.substr(kTempPrefix.size(), kTempDigits);
+        name.substr(kRunTempPrefix.size(), kTempDigits);
     bool hex = true;
     for (char c : digits) {
       hex = hex && isHexDigit(c);

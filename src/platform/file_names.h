@@ -16,14 +16,16 @@ std::string resolveFixedName(const std::vector<DirEntry>& listing,
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
-// The name of a new temporary file: ".murel2-", 16 hexadecimal digits of
-// `random`, ".tmp". It never depends on the target's name, so a target
-// whose own name is as long as the system allows still gets one.
-std::string temporaryName(unsigned long long random);
+// The name of a new temporary file of `program`: ".", the program's name,
+// "-", 16 hexadecimal digits of `random`, ".tmp". It never depends on the
+// target's name, so a target whose own name is as long as the system allows
+// still gets one.
+std::string temporaryName(std::string_view program, unsigned long long random);
 
-// Whether `name` is a temporary file a killed run of this program may have
-// left: the form above, or the older ".<output>.<pid>.<n>.tmp" form of the
-// bulletins and the history.
+// Whether `name` is a temporary file a killed run of murel2 may have left:
+// the form above, or the older ".<output>.<pid>.<n>.tmp" form of the
+// bulletins and the history. murel2-view's own temporary files, which it
+// may be writing right now, do not count.
 bool isLeftoverTemporaryName(std::string_view name);
 
 }  // namespace murel

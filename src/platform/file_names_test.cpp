@@ -20,8 +20,9 @@ TEST(ResolveFixedName, ExactSpellingThenAnyCaseThenTheFixedName) {
 
 TEST(TemporaryNames, OnlyTheProgramsOwnFormsCountAsLeftovers) {
   EXPECT_EQ(".murel2-0123456789abcdef.tmp",
-            temporaryName(0x0123456789abcdefULL));
-  EXPECT_EQ(".murel2-0000000000000001.tmp", temporaryName(1));
+            temporaryName("murel2", 0x0123456789abcdefULL));
+  EXPECT_EQ(".murel2-view-0000000000000001.tmp",
+            temporaryName("murel2-view", 1));
   for (const char* name :
        {".murel2-0123456789abcdef.tmp", ".Murel.BBS.12.0.tmp",
         ".murel.txt.1.99.tmp", ".murel.nfo.4194304.3.tmp"}) {
@@ -32,7 +33,8 @@ TEST(TemporaryNames, OnlyTheProgramsOwnFormsCountAsLeftovers) {
         ".murel2-0123456789abcdef0.tmp", "murel2-0123456789abcdef.tmp",
         ".murel2-0123456789abcdef.tmp~", ".USER.BBS.12.0.tmp",
         ".Murel.BBS.12.tmp", ".Murel.BBS.x.0.tmp", ".graphs.bbs.12.0.tmp",
-        "murel.$$T", "Murel.BBS", ""}) {
+        ".murel2-view-0000000000000001.tmp",
+        ".murel2-view-0000000000000001.tmp", "murel.$$T", "Murel.BBS", ""}) {
     EXPECT_FALSE(isLeftoverTemporaryName(name)) << name;
   }
 }

@@ -371,7 +371,8 @@ class PosixOutputFile : public OutputFile {
 
 // Creates a new temporary file in `dir`: never through a link, never an
 // existing file, FIFO or device.
-int createTemporary(int dir, std::string_view fixedName, std::string& name,
+int createTemporary(int dir, std::string_view program,
+                    std::string_view fixedName, std::string& name,
                     std::string& error) {
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   if (!fixedName.empty()) {
@@ -386,7 +387,7 @@ int createTemporary(int dir, std::string_view fixedName, std::string& name,
     return fd;
   }
   for (int tries = 0; tries < kMostTempTries; ++tries) {
-    name = temporaryName(randomNumber());
+    name = temporaryName(program, randomNumber());
     const int fd = ::openat(dir, name.c_str(), flags, 0666);
     if (fd >= 0 || errno != EEXIST) {
       if (fd < 0) {
@@ -469,8 +470,8 @@ std::unique_ptr<OutputFile> RealFileSystem::createOutput(
     return nullptr;
   }
   std::string tempName;
-  const int fd =
-      createTemporary(where.directory.get(), fixedTempName, tempName, error);
+  const int fd = createTemporary(where.directory.get(), program_, fixedTempName,
+                                 tempName, error);
   if (fd < 0) {
     return nullptr;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/file_system.h"
 
 namespace murel {
@@ -7,6 +9,11 @@ namespace murel {
 // The disk as the operating system shows it (POSIX).
 class RealFileSystem : public FileSystem {
  public:
+  // `program` names the temporary files, so that each program's cleanup
+  // knows its own.
+  explicit RealFileSystem(std::string program = "murel2")
+      : program_(std::move(program)) {}
+
   std::unique_ptr<InputFile> openInput(const std::string& path,
                                        std::string& error) override;
   std::unique_ptr<OutputFile> createOutput(
@@ -23,6 +30,9 @@ class RealFileSystem : public FileSystem {
                      std::unique_ptr<RunLock>& lock,
                      std::string& error) override;
   void removeLeftoverTemporaries() override;
+
+ private:
+  std::string program_;
 };
 
 // The directory that holds the running program, with a trailing "/"; empty

@@ -300,15 +300,16 @@ TEST(RealFileSystem, ReadErrorIsToldApartFromTheEndOfTheFile) {
 TEST(RealFileSystem, LeftoverTemporariesOfKilledRunsAreRemoved) {
   testing::ScratchDir dir;
   const fs::path old = fs::current_path();
-  const std::string leftover = temporaryName(0x0123456789abcdefULL);
+  const std::string leftover = temporaryName("murel2", 0x0123456789abcdefULL);
   dir.write(leftover, "half");
   dir.write(".Murel.BBS.77.0.tmp", "half");
   dir.write(".murel2-notours.tmp", "keep");
   dir.write("USER.BBS", "keep");
-  fs::create_directory(dir.path() / temporaryName(1));
+  fs::create_directory(dir.path() / temporaryName("murel2", 1));
   testing::ScratchDir outside;
   outside.write("target", "keep");
-  fs::create_symlink(outside.path() / "target", dir.path() / temporaryName(2));
+  fs::create_symlink(outside.path() / "target",
+                     dir.path() / temporaryName("murel2", 2));
   fs::current_path(dir.path());
   RealFileSystem disk;
   disk.removeLeftoverTemporaries();
@@ -317,8 +318,8 @@ TEST(RealFileSystem, LeftoverTemporariesOfKilledRunsAreRemoved) {
   EXPECT_FALSE(dir.exists(".Murel.BBS.77.0.tmp"));
   EXPECT_TRUE(dir.exists(".murel2-notours.tmp"));
   EXPECT_TRUE(dir.exists("USER.BBS"));
-  EXPECT_TRUE(fs::is_directory(dir.path() / temporaryName(1)));
-  EXPECT_TRUE(fs::is_symlink(dir.path() / temporaryName(2)));
+  EXPECT_TRUE(fs::is_directory(dir.path() / temporaryName("murel2", 1)));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / temporaryName("murel2", 2)));
   EXPECT_EQ("keep", outside.read("target"));
 }
 

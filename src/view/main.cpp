@@ -4,7 +4,7 @@
 #include "view/view_main.h"
 
 int main(int argc, char** argv) {
-  murel::RealFileSystem fs;
+  murel::RealFileSystem fs("murel2-view");
   murel::ViewContext ctx{fs, std::cout, std::cerr};
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return murel::runView(args, ctx);
