@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "platform/file_names.h"
-#include "platform/file_system.h"
+#include "platform/ascii.h"
 
 namespace murel {
 

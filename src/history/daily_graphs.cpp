@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "bulletin/layout.h"
-#include "platform/file_names.h"
+#include "platform/ascii.h"
 #include "platform/format.h"
 
 namespace murel {

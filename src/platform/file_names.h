@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/file_system.h"
 
 namespace murel {
@@ -13,8 +14,6 @@ namespace murel {
 // an entry that matches ignoring ASCII case, else the fixed spelling itself.
 std::string resolveFixedName(const std::vector<DirEntry>& listing,
                              std::string_view fixedName);
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The name of a new temporary file of `program`: ".", the program's name,
 // "-", 16 hexadecimal digits of `random`, ".tmp". It never depends on the

@@ -692,8 +692,4 @@ std::string executableDirectory() {
   return dir;
 }
 
-Date currentLocalDate() {
-  return localDate(std::time(nullptr));
-}
-
 }  // namespace murel

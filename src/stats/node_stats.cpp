@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/file_names.h"
+#include "platform/ascii.h"
 #include "stats/little_endian.h"
 
 namespace murel {
@@ -25,15 +25,6 @@ bool isNodeFileName(std::string_view name) {
                                  kNodePrefix) &&
          equalsIgnoringAsciiCase(name.substr(name.size() - kNodeSuffix.size()),
                                  kNodeSuffix);
-}
-
-std::string upperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return text;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "stats/little_endian.h"
 
 namespace murel {
@@ -61,10 +62,6 @@ std::string_view recordName(const char* record, std::size_t recordBytes) {
                                  : limit};
 }
 
-char foldAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Whether the record's name is `omitted`, ASCII letters folded. Compared in
 // place, without measuring the name first: nearly every name differs from
 // the omitted ones in its first bytes, and this runs for every user.
@@ -75,7 +72,7 @@ bool nameIs(const char* record, std::size_t recordBytes,
     return false;
   }
   for (std::size_t i = 0; i < omitted.size(); ++i) {
-    if (record[i] == '\0' || foldAscii(record[i]) != foldAscii(omitted[i])) {
+    if (record[i] == '\0' || lowerAscii(record[i]) != lowerAscii(omitted[i])) {
       return false;
     }
   }

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/file_names.h"
+#include "platform/ascii.h"
 #include "view/ansi_writer.h"
 #include "view/avatar_reader.h"
 #include "view/html_writer.h"
