@@ -75,6 +75,8 @@ void fatalError(std::ostream& out, FatalError code, const std::string& reason) {
   }
 }
 
+// `usage` ends the run at once with exit code 0: the usage or the version
+// was asked for.
 enum class CommandLine { run, usage };
 
 CommandLine readCommandLine(const std::vector<std::string>& args,
@@ -87,6 +89,16 @@ CommandLine readCommandLine(const std::vector<std::string>& args,
     return CommandLine::run;
   }
   const std::string& arg = args[0];
+  // What every command-line tool answers; a board never names its
+  // configuration file so.
+  if (arg == "--help") {
+    ctx.out << kUsageText;
+    return CommandLine::usage;
+  }
+  if (arg == "--version") {
+    ctx.out << "Murel/2 " << kVersion << '\n';
+    return CommandLine::usage;
+  }
   const bool switchChar = !arg.empty() && (arg[0] == '/' || arg[0] == '-');
   if (switchChar && arg.size() > 1 && arg[1] == '?') {
     ctx.out << kUsageText;

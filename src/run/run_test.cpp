@@ -39,6 +39,16 @@ TEST(RunDriver, UsageRequestPrintsUsageOnlyAndTouchesNothing) {
     EXPECT_EQ("", run.err.str());
     EXPECT_EQ(1u, run.fs.files.size());
   }
+  const std::pair<const char*, std::string> answers[] = {
+      {"--help", std::string(kUsage)}, {"--version", "Murel/2 v2.20\n"}};
+  for (const auto& [arg, answer] : answers) {
+    SCOPED_TRACE(arg);
+    DriverRun run;
+    EXPECT_EQ(0, run({arg}));
+    EXPECT_EQ(answer, run.out.str());
+    EXPECT_EQ("", run.err.str());
+    EXPECT_EQ(1u, run.fs.files.size());
+  }
 }
 
 TEST(RunDriver, CommandLineChoosesTheConfigurationFile) {

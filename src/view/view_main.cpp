@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "config/version.h"
 #include "platform/ascii.h"
 #include "view/ansi_writer.h"
 #include "view/avatar_reader.h"
@@ -25,7 +26,8 @@ constexpr std::string_view kUsage =
     "  --to ansi      CP437 ANSI-BBS file, CR LF line ends, SAUCE record\n"
     "  --to html      one self-contained HTML page\n"
     "  -o OUT         write to OUT instead of standard output; without --to,\n"
-    "                 an OUT ending in .ans or .htm/.html picks the format\n";
+    "                 an OUT ending in .ans or .htm/.html picks the format\n"
+    "  --version      print the version\n";
 // Bulletins and graph files are a few kilobytes; a file this big is no
 // bulletin, and reading it whole would only cost memory.
 constexpr std::size_t kMaxInputBytes = 16 * 1024 * 1024;
@@ -37,6 +39,7 @@ struct Options {
   std::string outPath;
   std::string inPath;
   bool help = false;
+  bool version = false;
 };
 
 std::optional<Format> formatNamed(std::string_view name) {
@@ -77,6 +80,8 @@ std::string parseArgs(const std::vector<std::string>& args, Options& options) {
     const std::string& arg = args[i];
     if (arg == "-h" || arg == "--help") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "--to" || arg.starts_with("--to=")) {
       std::string value;
       if (arg == "--to") {
@@ -104,7 +109,7 @@ std::string parseArgs(const std::vector<std::string>& args, Options& options) {
       return "one FILE only";
     }
   }
-  if (!options.help && options.inPath.empty()) {
+  if (!options.help && !options.version && options.inPath.empty()) {
     return "no FILE given";
   }
   return {};
@@ -164,6 +169,10 @@ int runView(const std::vector<std::string>& args, ViewContext& ctx) {
   }
   if (options.help) {
     ctx.out << kUsage;
+    return kViewOk;
+  }
+  if (options.version) {
+    ctx.out << kProgram << ' ' << kVersion << '\n';
     return kViewOk;
   }
 

@@ -101,6 +101,9 @@ TEST(RunView, BadCommandLinesExitTwoWithTheUsage) {
         << run.err;
   }
   FakeFileSystem fs;
+  const ViewRun version = runWith(fs, {"--version"});
+  EXPECT_EQ(kViewOk, version.code);
+  EXPECT_EQ("murel2-view v2.20\n", version.out);
   const ViewRun help = runWith(fs, {"--help"});
   EXPECT_EQ(kViewOk, help.code);
   EXPECT_TRUE(help.out.starts_with("Usage: murel2-view [--to"));
