@@ -4,6 +4,8 @@
 set -euo pipefail
 needed=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
         faketime clang-format libclang-rt-14-dev)
+# The Debian package is built, checked and installed in CI.
+needed+=(dpkg-dev lintian man-db)
 # murel2-view's HTML page is checked in a real browser, with a monospace
 # font that has the box-drawing characters.
 needed+=(chromium fonts-dejavu-core)

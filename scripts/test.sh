@@ -13,6 +13,13 @@ for preset in default clang asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 cmake --build --preset default --target check-format
+# The Debian package: built, checked by lintian, installed, run, removed.
+# dpkg -i needs root, which CI has.
+if [ "$(id -u)" -eq 0 ]; then
+  bash scripts/package_check.sh
+else
+  echo "Not root: the Debian package is not installed and checked here."
+fi
 # Every fuzz target for a bounded time: a minute each in CI, a short look
 # on a developer's machine.
 fuzz_seconds=10
