@@ -2,13 +2,18 @@
 # Installs the Debian packages the build and the tests need, only when they
 # are missing.
 set -euo pipefail
-needed=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
+# Usage: deps.sh [--demo]; --demo installs only what building the two
+# programs needs.
+needed=(cmake ninja-build g++)
+if [ "${1:-}" != --demo ]; then
+needed+=(clang libgtest-dev libgmock-dev libbenchmark-dev
         faketime clang-format libclang-rt-14-dev)
 # The Debian package is built, checked and installed in CI.
 needed+=(dpkg-dev lintian man-db)
 # murel2-view's HTML page is checked in a real browser, with a monospace
 # font that has the box-drawing characters.
 needed+=(chromium fonts-dejavu-core)
+fi
 missing=()
 for pkg in "${needed[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
