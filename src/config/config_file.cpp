@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/colors.h"
+#include "config/own_files.h"
 #include "platform/file_names.h"
 #include "platform/memory_input.h"
 #include "platform/text_mode.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr std::size_t kLineChars = 80;
 constexpr std::size_t kUserNameColumn = 38;
 constexpr std::size_t kUserNameChars = 36;
-constexpr std::string_view kDefaultConfig = "Murel.Cfg";
 constexpr std::string_view kReadingLine = "Reading ";
 constexpr std::string_view kNoConfigLine = "Using default colors.\n";
 
@@ -204,17 +204,17 @@ void readConfig(FileSystem& fs, std::ostream& out,
   out << kReadingLine << settings.cfgPath << '\n';
   // Only the built-in name is matched without regard to case, in both
   // places; a name the sysop typed is used as given.
-  const bool builtIn = settings.cfgPath == kDefaultConfig;
+  const bool builtIn = settings.cfgPath == kDefaultConfigName;
   const std::string programDir =
       secondConfigPlace("", programPath, executableDir);
   const std::string places[] = {
-      builtIn ? resolveFixedName(fs.listCurrentDirectory(), kDefaultConfig)
+      builtIn ? resolveFixedName(fs.listCurrentDirectory(), kDefaultConfigName)
               : settings.cfgPath,
       builtIn ? programDir +
                     resolveFixedName(
                         fs.listDirectory(programDir.empty() ? std::string(".")
                                                             : programDir),
-                        kDefaultConfig)
+                        kDefaultConfigName)
               : programDir + settings.cfgPath};
   std::vector<std::string> reasons;
   for (const std::string& place : places) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bulletin/layout.h"
+#include "config/own_files.h"
 #include "platform/ascii.h"
 #include "platform/format.h"
 
@@ -139,23 +140,6 @@ void drawGraph(const GraphKind& kind, const Settings& settings,
   plainOut += scale.caption + scale.numbers + "\n\n";
 }
 
-// A GraphOut naming one of the files the run itself reads or writes would
-// overwrite it with the graphs (the user file, the history) or be
-// overwritten by it, leaving Murel.BBS a control line that shows itself.
-bool namesRunFile(std::string_view graphOut, const Settings& settings) {
-  const std::string_view ownFiles[] = {
-      "Murel.BBS", "Murel.TXT", "USER.BBS",      "murel.nfo",
-      "murel.$$T", "murel.lck", settings.cfgPath};
-  for (const std::string_view own : ownFiles) {
-    if (equalsIgnoringAsciiCase(graphOut, own)) {
-      return true;
-    }
-  }
-  return graphOut.size() == 12 &&
-         equalsIgnoringAsciiCase(graphOut.substr(0, 6), "BBSTAT") &&
-         equalsIgnoringAsciiCase(graphOut.substr(8), ".BBS");
-}
-
 }  // namespace
 
 bool writeGraphs(FileSystem& fs, std::ostream& out, const Settings& settings,
@@ -165,7 +149,7 @@ bool writeGraphs(FileSystem& fs, std::ostream& out, const Settings& settings,
   std::string graphBytes;
   if (!settings.graphOut.empty()) {
     std::string error;
-    if (!namesRunFile(settings.graphOut, settings)) {
+    if (!namesOwnFile(settings.graphOut, settings)) {
       graphFile = fs.createOutput(settings.graphOut, error);
     }
     if (!graphFile) {

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "config/own_files.h"
 #include "platform/file_names.h"
 #include "platform/format.h"
 #include "platform/text_mode.h"
@@ -10,9 +11,6 @@
 namespace murel {
 
 namespace {
-
-constexpr std::string_view kHistoryName = "murel.nfo";
-constexpr std::string_view kTempName = "murel.$$T";
 
 constexpr std::string_view kAppendFailed =
     "Error opening Murel.NFO, for append.\n";
@@ -289,7 +287,7 @@ HistoryUpdate updateHistory(FileSystem& fs, std::ostream& out,
   // The temporary file replaces the history in one step, so a failure at
   // any point leaves murel.nfo as it was; the graphs do not depend on it
   // and are still drawn from what was read, even a single day.
-  const auto temp = fs.createOutput(nfoPath, error, kTempName);
+  const auto temp = fs.createOutput(nfoPath, error, kHistoryTempName);
   bool rewritten = temp != nullptr;
   if (rewritten && !temp->commit(toTextMode(kept), error)) {
     error = nfoPath + ": " + error;

@@ -6,6 +6,7 @@
 
 #include "bulletin/layout.h"
 #include "config/config_file.h"
+#include "config/own_files.h"
 #include "config/version.h"
 #include "history/daily_graphs.h"
 #include "platform/file_names.h"
@@ -18,9 +19,6 @@ namespace murel {
 
 namespace {
 
-constexpr std::string_view kUserFileName = "USER.BBS";
-constexpr std::string_view kColorBulletinName = "Murel.BBS";
-constexpr std::string_view kPlainBulletinName = "Murel.TXT";
 constexpr std::string_view kBoardDirectory = ".";
 constexpr std::chrono::seconds kLockWait{60};
 

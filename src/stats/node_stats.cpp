@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "config/own_files.h"
 #include "platform/ascii.h"
 #include "stats/little_endian.h"
 
@@ -11,21 +12,10 @@ namespace murel {
 
 namespace {
 
-constexpr std::string_view kNodePrefix = "BBSTAT";
-constexpr std::string_view kNodeSuffix = ".BBS";
-constexpr std::size_t kNodeNameChars = 12;
 constexpr std::size_t kNodeStatsBytes = 25;
 constexpr std::size_t kCallsOffset = 1;
 constexpr std::size_t kDownloadOffset = 17;
 constexpr std::size_t kUploadOffset = 21;
-
-bool isNodeFileName(std::string_view name) {
-  return name.size() == kNodeNameChars &&
-         equalsIgnoringAsciiCase(name.substr(0, kNodePrefix.size()),
-                                 kNodePrefix) &&
-         equalsIgnoringAsciiCase(name.substr(name.size() - kNodeSuffix.size()),
-                                 kNodeSuffix);
-}
 
 }  // namespace
 
