@@ -25,7 +25,7 @@ install(TARGETS murel2 murel2-view)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/murel2.1.gz
               ${CMAKE_CURRENT_BINARY_DIR}/packaging/murel2-view.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES doc/Murel.Cfg.sample doc/copyright
+install(FILES doc/Murel.Cfg.sample doc/copyright doc/murel2-stats.schema.json
               ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES doc/examples/murel2.service doc/examples/murel2.timer

@@ -10,6 +10,8 @@ needed+=(clang libgtest-dev libgmock-dev libbenchmark-dev
         faketime clang-format libclang-rt-14-dev)
 # The Debian package is built, checked and installed in CI.
 needed+=(dpkg-dev lintian man-db)
+# The JsonOut file is checked against its schema by an independent validator.
+needed+=(python3-jsonschema)
 # murel2-view's HTML page is checked in a real browser, with a monospace
 # font that has the box-drawing characters.
 needed+=(chromium fonts-dejavu-core)

@@ -142,6 +142,8 @@ void applyLine(std::string_view line, Settings& settings) {
     }
   } else if (is("GraphOut")) {
     settings.graphOut = cut(value, kPathChars);
+  } else if (is("JsonOut")) {
+    settings.jsonOut = cut(value, kPathChars);
   } else if (is("GraphChar1")) {
     settings.graphChar1 = static_cast<std::uint8_t>(value[0]);
   } else if (is("GraphChar2")) {

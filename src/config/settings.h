@@ -11,7 +11,7 @@ namespace murel {
 using ColorAttr = std::uint8_t;
 
 inline constexpr int kMaxOmitNames = 6;
-inline constexpr std::size_t kPathChars = 67;      // onExit, graphOut
+inline constexpr std::size_t kPathChars = 67;  // onExit, graphOut, jsonOut
 inline constexpr std::size_t kOmitNameChars = 35;  // one omitList entry
 
 // What steers a run, with the built-in defaults that hold when the
@@ -32,6 +32,7 @@ struct Settings {
   ColorAttr captionColor = 0x17;  // gray on blue; no key sets it
   std::string onExit;
   std::string graphOut;
+  std::string jsonOut;  // the statistics as JSON; empty: none
   std::string cfgPath = "Murel.Cfg";
   std::string userName1 = std::string(36, ' ');
   std::string userName2 = std::string(36, ' ');

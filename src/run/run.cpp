@@ -9,8 +9,10 @@
 #include "config/own_files.h"
 #include "config/version.h"
 #include "history/daily_graphs.h"
+#include "platform/ascii.h"
 #include "platform/file_names.h"
 #include "platform/text_mode.h"
+#include "run/json_stats.h"
 #include "run/run_date.h"
 #include "stats/node_stats.h"
 #include "stats/user_file.h"
@@ -141,6 +143,36 @@ bool lockBoard(RunContext& ctx, std::unique_ptr<RunLock>& lock) {
   return false;
 }
 
+// The statistics as JSON for web dashboards, when JsonOut names a file. A
+// name that cannot be created is reported and costs nothing else, like a
+// GraphOut file; one that cannot be written fails the run.
+bool writeJson(RunContext& ctx) {
+  const std::string& name = ctx.settings.jsonOut;
+  std::string error;
+  std::unique_ptr<OutputFile> file;
+  if (!namesOwnFile(name, ctx.settings) &&
+      !equalsIgnoringAsciiCase(name, ctx.settings.graphOut)) {
+    file = ctx.fs.createOutput(name, error);
+  }
+  if (!file) {
+    ctx.out << "\tUnable to open " << name
+            << " (JsonOut), no statistics written.\n";
+    if (!error.empty()) {
+      ctx.out << '\t' << error << '\n';
+    }
+    return true;
+  }
+  const std::string json =
+      jsonStats(ctx.runDate, ctx.lists, computeTotals(ctx.totals), ctx.settings,
+                ctx.settings.graphOn ? &ctx.dailyRows : nullptr);
+  if (!file->commit(json, error)) {
+    ctx.out << "\tCouldn't write " << name << " (JsonOut): " << error
+            << "\n\tThe previous " << name << " is left in place.\n";
+    return false;
+  }
+  return true;
+}
+
 // Puts one finished output in place; a failure names the file and leaves
 // yesterday's copy where it was.
 bool commitOutput(RunContext& ctx, OutputFile& file, std::string_view name,
@@ -224,6 +256,10 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
     } else {
       ctx.out << kGraphNotGenerated;
     }
+  }
+
+  if (!ctx.settings.jsonOut.empty()) {
+    written = writeJson(ctx) && written;
   }
 
   if (!ctx.settings.onExit.empty()) {

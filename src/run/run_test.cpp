@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "fake_file_system.h"
@@ -149,6 +150,46 @@ TEST(RunDriver, AWriteFailureNamesTheFileAndEndsWithExitCodeOne) {
                                "left on device\n"));
   EXPECT_EQ("yesterday", run.fs.files["Murel.TXT"]);
   EXPECT_EQ("", run.err.str()) << "an unfinished run does not say done";
+}
+
+// JsonOut is written like every output; a name that cannot be created is
+// reported and the night goes on, one that cannot be written fails it.
+TEST(RunDriver, JsonOutIsWrittenOrSaysWhyNot) {
+  const struct {
+    std::string jsonOut;
+    std::function<void(testing::FakeFileSystem&)> breakIt;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {"stats.json", [](testing::FakeFileSystem&) {}, 0, ""},
+      {"Murel.BBS", [](testing::FakeFileSystem&) {}, 0,
+       "\tUnable to open Murel.BBS (JsonOut), no statistics written.\n"},
+      {"graphs.bbs", [](testing::FakeFileSystem&) {}, 0,
+       "\tUnable to open graphs.bbs (JsonOut), no statistics written.\n"},
+      {"stats.json",
+       [](testing::FakeFileSystem& fs) { fs.failCreate.insert("stats.json"); },
+       0,
+       "\tUnable to open stats.json (JsonOut), no statistics written.\n"
+       "\tstats.json: Permission denied\n"},
+      {"stats.json",
+       [](testing::FakeFileSystem& fs) { fs.failCommit.insert("stats.json"); },
+       1,
+       "\tCouldn't write stats.json (JsonOut): No space left on device\n"
+       "\tThe previous stats.json is left in place.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    DriverRun run;
+    run.fs.files["Murel.Cfg"] =
+        "JsonOut " + c.jsonOut + "\nGraphOut graphs.bbs\n";
+    c.breakIt(run.fs);
+    EXPECT_EQ(c.exitCode, run());
+    const std::string tail = "Writing Murel.BBS file\n" + c.message;
+    EXPECT_TRUE(run.out.str().ends_with(tail)) << run.out.str();
+    if (c.message.empty()) {
+      EXPECT_TRUE(run.fs.files["stats.json"].starts_with("{\n"));
+    }
+  }
 }
 
 TEST(RunDriver, FindsFixedNamesInAnyCaseAndClosesWithTheExitLine) {

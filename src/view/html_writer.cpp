@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "view/cp437.h"
+#include "bulletin/cp437.h"
 
 namespace murel {
 
@@ -26,33 +26,24 @@ constexpr std::string_view kStyleTop =
     ".k{animation:blink 1s steps(1,end) infinite}\n"
     "@keyframes blink{50%{color:transparent}}\n";
 
-void appendEscaped(std::string& out, std::string_view text) {
-  for (const char ch : text) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += ch;
-    }
-  }
-}
-
+// A CP437 byte as the PC's screen shows it, in UTF-8, with the characters
+// that HTML reads as markup escaped (only ever inside elements, never in an
+// attribute, so quotes stay as they are). Control bytes show as their
+// glyphs too, so anything a file or file name holds becomes readable text.
 void appendGlyph(std::string& out, std::uint8_t ch) {
   const char32_t code = cp437ToUnicode(ch);
-  if (code == '&' || code == '<' || code == '>') {
-    appendEscaped(out, std::string_view(reinterpret_cast<const char*>(&ch), 1));
-  } else {
-    appendUtf8(out, code);
+  switch (code) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    default:
+      appendUtf8(out, code);
   }
 }
 
@@ -87,7 +78,11 @@ std::string writeHtml(const std::vector<Page>& pages, std::string_view title) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"generator\" content=\"murel2-view\">\n<title>";
-  appendEscaped(out, title);
+  // The name is the input file's, bytes from a DOS board: read as CP437
+  // like the file itself, since raw bytes above 0x7F are not UTF-8.
+  for (const char ch : title) {
+    appendGlyph(out, static_cast<std::uint8_t>(ch));
+  }
   out += "</title>\n<style>\n";
   out += kStyleTop;
   for (int color = 0; color < 16; ++color) {

@@ -1,7 +1,7 @@
 #include "view/terminal_writer.h"
 
+#include "bulletin/cp437.h"
 #include "view/ansi_writer.h"
-#include "view/cp437.h"
 
 namespace murel {
 

@@ -60,5 +60,21 @@ TEST(WriteHtml, StandalonePageWithPaletteAndGlyphs) {
             html.find("<pre class=\"page\"><span class=\"f7 b0\">b"));
 }
 
+// A file name from a DOS board is CP437, like the file: its bytes above
+// 0x7F and below 0x20 would make the UTF-8 page invalid if copied as they
+// are.
+TEST(WriteHtml, TitleIsTheNameReadAsCp437) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Caf\x82 \x84\x94\x81.BBS", "Caf\u00e9 \u00e4\u00f6\u00fc.BBS"},
+      {"\xc9\xcd\xbb<&>\xdb", "\u2554\u2550\u2557&lt;&amp;&gt;\u2588"},
+      {"a\tb\x7f\xff", "a\u25cbb\u2302\u00a0"},
+  };
+  for (const auto& [name, title] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    const std::string html = writeHtml({}, name);
+    EXPECT_NE(std::string::npos, html.find("<title>" + title + "</title>"));
+  }
+}
+
 }  // namespace
 }  // namespace murel
