@@ -24,9 +24,19 @@ struct ChildOptions {
   bool unprivileged = false;
   // Whether stdout and stderr are kept; otherwise they go to /dev/null.
   bool capture = true;
+  // The real clock instead of noon of the given day: where libfaketime
+  // cannot work, such as in a new process id namespace, whose every first
+  // process is number 1 and meets the shared-memory names of the last.
+  bool realClock = false;
+  // A command that runs murel2, such as {"unshare", "--pid", "--fork"};
+  // its first word is looked up on PATH.
+  std::vector<std::string> wrapper;
 };
 
 struct ChildResult {
+  // False when murel2 never ran (no pipe, no fork, no program to run) or
+  // could not be waited for; `err` then says why and exitCode stays -1.
+  bool started = false;
   int exitCode = -1;  // -1 when a signal ended the process
   int signal = 0;
   std::string out;
@@ -35,9 +45,12 @@ struct ChildResult {
 };
 
 // Starts murel2 in `dir` with the clock at noon of `today` (faketime); its
-// output goes to /dev/null. finishChild() collects it.
-pid_t startChild(const ScratchDir& dir, const Date& today,
-                 const ChildOptions& options);
+// output goes to /dev/null. finishChild() collects it. Returns -1, with the
+// reason recorded as a failure of the running test, when it cannot start:
+// test the id before signalling it, as kill(-1, ...) reaches every process.
+[[nodiscard]] pid_t startChild(const ScratchDir& dir, const Date& today,
+                               const ChildOptions& options);
+// Given -1 it waits for nothing and returns a result that did not start.
 ChildResult finishChild(pid_t child);
 
 // Runs murel2 to its end and keeps what it printed.

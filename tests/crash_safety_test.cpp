@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -57,11 +58,15 @@ TEST(CrashSafety, KilledRunsNeverLoseAHistoryLineNorTearABulletin) {
             .count());
   }
   std::sort(runMs.begin(), runMs.end());
-  std::uniform_real_distribution<double> delayMs(0.0, runMs[2] * 1.1);
+  // The kills spread over a whole run. A run's length drifts with the load
+  // of the machine, so the window follows it: it shrinks while runs finish
+  // before their kill and grows while every kill lands.
+  double windowMs = runMs[2] * 1.1;
 
   int kills = 0;
   int finishedFirst = 0;
   int appendedOnly = 0;
+  std::size_t mostLeftovers = 0;
   for (int runIndex = 0; runIndex < kMostRuns && kills < kKillsWanted;
        ++runIndex) {
     const Date today = runDay(runIndex);
@@ -78,16 +83,24 @@ TEST(CrashSafety, KilledRunsNeverLoseAHistoryLineNorTearABulletin) {
         *before.at("murel.nfo") + newHistory.substr(newHistory.size() - 42);
 
     const pid_t child = startChild(live, today, {});
-    std::this_thread::sleep_for(
-        std::chrono::duration<double, std::milli>(delayMs(random)));
+    // Never signal a child that is not there: kill(-1, ...) reaches every
+    // process the tests may signal.
+    ASSERT_GT(child, 0) << "murel2 did not start";
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(
+        std::uniform_real_distribution<double>(0.0, windowMs)(random)));
     ::kill(child, SIGKILL);
     const auto result = finishChild(child);
     if (result.signal == SIGKILL) {
       ++kills;
+      windowMs = std::min(windowMs * 1.02, runMs[2] * 3);
     } else {
       ++finishedFirst;
       ASSERT_EQ(0, result.exitCode);
+      windowMs = std::max(windowMs * 0.95, runMs[2] * 0.1);
     }
+    // Each run removes what the killed one before it left, so the
+    // temporary files never pile up.
+    mostLeftovers = std::max(mostLeftovers, leftoverTemporaries(live).size());
 
     const Snapshot now = snapshot(live);
     for (const auto& name : kRunOutputs) {
@@ -106,10 +119,62 @@ TEST(CrashSafety, KilledRunsNeverLoseAHistoryLineNorTearABulletin) {
     ASSERT_TRUE(isWholeHistory(*now.at("murel.nfo")));
   }
   EXPECT_GE(kills, kKillsWanted);
+  // The three outputs and murel.$$T of the last killed run, at most.
+  EXPECT_LE(mostLeftovers, 4u);
   std::cout << "[ figures  ] kills survived with no line lost: " << kills
             << " (a run takes " << runMs[2] << " ms; " << finishedFirst
             << " runs finished before their kill, " << appendedOnly
-            << " kills between the append and the trim)\n";
+            << " kills between the append and the trim; at most "
+            << mostLeftovers << " temporary files left at a time)\n";
+}
+
+// In a container every run is process 1, so temporary files named after the
+// process would be the same every night: one killed run would then lock out
+// every later one. Runs here are killed as process 1 of a new namespace.
+TEST(CrashSafety, RunsKilledAsProcessOneNeverLockOutTheNext) {
+  if (std::system("unshare --pid --fork --kill-child true >/dev/null 2>&1") !=
+      0) {
+    GTEST_SKIP() << "cannot make a process id namespace here";
+  }
+  constexpr int kKills = 40;
+  ScratchDir live;
+  writeGraphBoard(live);
+  ChildOptions options;
+  options.wrapper = {"unshare", "--pid", "--fork", "--kill-child"};
+  options.realClock = true;
+  options.capture = false;
+  // How long a whole run takes this way, so that the kills spread over it.
+  double runMs = 0;
+  {
+    ScratchDir calibration;
+    copyBoard(live, calibration);
+    const auto started = Clock::now();
+    ASSERT_EQ(0, runChild(calibration, runDay(0), options).exitCode);
+    runMs = std::chrono::duration<double, std::milli>(Clock::now() - started)
+                .count();
+  }
+  std::mt19937 random(std::random_device{}());
+  int kills = 0;
+  int leftFiles = 0;
+  for (int i = 0; i < kKills; ++i) {
+    const pid_t child = startChild(live, runDay(i), options);
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(
+        std::uniform_real_distribution<double>(0.0, runMs)(random)));
+    ::kill(child, SIGKILL);
+    kills += finishChild(child).signal == SIGKILL ? 1 : 0;
+    leftFiles += leftoverTemporaries(live).empty() ? 0 : 1;
+  }
+  // Otherwise nothing here tried what a killed run leaves behind.
+  EXPECT_GT(leftFiles, 0);
+  options.capture = true;
+  const ChildResult last = runChild(live, runDay(kKills), options);
+  EXPECT_EQ(0, last.exitCode) << last.out;
+  EXPECT_TRUE(leftoverTemporaries(live).empty());
+  EXPECT_TRUE(isWholeHistory(live.read("murel.nfo")));
+  std::cout << "[ figures  ] runs killed as process 1: " << kills << " of "
+            << kKills << ", " << leftFiles
+            << " of them leaving temporary files\n";
 }
 
 }  // namespace
