@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -102,26 +103,37 @@ struct Measure {
 
 // Runs `argv` in `dir` with both output streams sent to /dev/null.
 Measure measure(const fs::path& dir, const std::vector<std::string>& argv) {
+  // Everything the child needs is made before the fork: after it, only
+  // async-signal-safe calls.
+  std::vector<char*> raw;
+  for (const auto& arg : argv) {
+    raw.push_back(const_cast<char*>(arg.c_str()));
+  }
+  raw.push_back(nullptr);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
+  if (child < 0) {
+    std::perror("fork");
+    std::exit(1);
+  }
   if (child == 0) {
-    if (::chdir(dir.c_str()) != 0) {
+    if (::chdir(dir.c_str()) != 0 || ::dup2(null, 1) < 0 ||
+        ::dup2(null, 2) < 0) {
       ::_exit(126);
     }
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> raw;
-    for (const auto& arg : argv) {
-      raw.push_back(const_cast<char*>(arg.c_str()));
-    }
-    raw.push_back(nullptr);
     ::execvp(raw[0], raw.data());
     ::_exit(127);
   }
+  ::close(null);
   int status = 0;
   rusage usage{};
-  ::wait4(child, &status, 0, &usage);
+  while (::wait4(child, &status, 0, &usage) < 0) {
+    if (errno != EINTR) {
+      std::perror("wait4");
+      std::exit(1);
+    }
+  }
   const auto stop = std::chrono::steady_clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s failed in %s\n", argv[0].c_str(), dir.c_str());

@@ -120,7 +120,9 @@ TEST(ConcurrentRuns, OverlappingRunsKeepEveryHistoryLine) {
     for (unsigned day = 1; day <= kRunsPerBatch; ++day) {
       // Days of a year the real clock never shows, so that no run takes the
       // history for one already written today.
-      children.push_back(startChild(dir, Date{2031, 3, day}, {}));
+      const pid_t child = startChild(dir, Date{2031, 3, day}, {});
+      ASSERT_GT(child, 0);
+      children.push_back(child);
     }
     for (const pid_t child : children) {
       const auto result = finishChild(child);
