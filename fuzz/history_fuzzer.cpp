@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::ostringstream out;
   const murel::RunTotals totals{3, 1000, 2000, 3000};
   murel::DailyRows rows{};
-  if (murel::updateHistory(fs, out, murel::Date{2026, 12, 10}, "20261209",
-                           totals, rows)
+  if (murel::updateHistory(fs, fs.listCurrentDirectory(), out,
+                           murel::Date{2026, 12, 10}, "20261209", totals, rows)
           .drawGraphs) {
     murel::Settings settings;
     settings.graphOn = true;

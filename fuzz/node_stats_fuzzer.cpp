@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }
   murel::RunTotals totals;
-  murel::scanNodeStats(fs, totals);
+  murel::scanNodeStats(fs, fs.listCurrentDirectory(), totals);
   if (totals.calls == 0 || totals.userCount == 0) {
     __builtin_trap();
   }

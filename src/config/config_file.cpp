@@ -200,8 +200,8 @@ std::string secondConfigPlace(const std::string& cfgPath,
   return dir + cfgPath;
 }
 
-void readConfig(FileSystem& fs, std::ostream& out,
-                const std::string& programPath,
+void readConfig(FileSystem& fs, const std::vector<DirEntry>& listing,
+                std::ostream& out, const std::string& programPath,
                 const std::string& executableDir, Settings& settings) {
   out << kReadingLine << settings.cfgPath << '\n';
   // Only the built-in name is matched without regard to case, in both
@@ -210,7 +210,7 @@ void readConfig(FileSystem& fs, std::ostream& out,
   const std::string programDir =
       secondConfigPlace("", programPath, executableDir);
   const std::string places[] = {
-      builtIn ? resolveFixedName(fs.listCurrentDirectory(), kDefaultConfigName)
+      builtIn ? resolveFixedName(listing, kDefaultConfigName)
               : settings.cfgPath,
       builtIn ? programDir +
                     resolveFixedName(

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/settings.h"
 #include "platform/file_system.h"
@@ -24,8 +25,8 @@ std::string secondConfigPlace(const std::string& cfgPath,
 // Prints "Reading <cfgPath>", reads the configuration file from `cfgPath`
 // or from the program's directory into `settings`, or prints
 // "Using default colors." and leaves the defaults when neither opens.
-void readConfig(FileSystem& fs, std::ostream& out,
-                const std::string& programPath,
+void readConfig(FileSystem& fs, const std::vector<DirEntry>& listing,
+                std::ostream& out, const std::string& programPath,
                 const std::string& executableDir, Settings& settings);
 
 }  // namespace murel

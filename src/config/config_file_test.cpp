@@ -145,19 +145,20 @@ TEST(ReadConfig, LooksInTheCurrentDirectoryThenBesideTheProgram) {
   fs.files["/opt/bbs/Murel.Cfg"] = "OnExit FROMPROGRAMDIR\n";
   std::ostringstream out;
   Settings s;
-  readConfig(fs, out, "/opt/bbs/murel2", "", s);
+  readConfig(fs, fs.listCurrentDirectory(), out, "/opt/bbs/murel2", "", s);
   EXPECT_EQ("Reading Murel.Cfg\n", out.str());
   EXPECT_EQ("FROMPROGRAMDIR", s.onExit);
 
   fs.files["murel.cfg"] = "OnExit LOWERCASE\n";
   Settings local;
-  readConfig(fs, out, "/opt/bbs/murel2", "", local);
+  readConfig(fs, fs.listCurrentDirectory(), out, "/opt/bbs/murel2", "", local);
   EXPECT_EQ("LOWERCASE", local.onExit);
 
   std::ostringstream none;
   Settings missing;
   missing.cfgPath = "other.cfg";
-  readConfig(fs, none, "/opt/bbs/murel2", "", missing);
+  readConfig(fs, fs.listCurrentDirectory(), none, "/opt/bbs/murel2", "",
+             missing);
   EXPECT_EQ("Reading other.cfg\nUsing default colors.\n", none.str());
 }
 
@@ -169,12 +170,12 @@ TEST(ReadConfig, BuiltInNameMatchesAnyCaseBesideTheProgram) {
   fs.files["/opt/bbs/NIGHT.CFG"] = "OnExit TYPED\n";
   std::ostringstream out;
   Settings s;
-  readConfig(fs, out, "/opt/bbs/murel2", "", s);
+  readConfig(fs, fs.listCurrentDirectory(), out, "/opt/bbs/murel2", "", s);
   EXPECT_EQ("UPPERCASE", s.onExit);
 
   Settings typed;
   typed.cfgPath = "night.cfg";
-  readConfig(fs, out, "/opt/bbs/murel2", "", typed);
+  readConfig(fs, fs.listCurrentDirectory(), out, "/opt/bbs/murel2", "", typed);
   EXPECT_EQ("", typed.onExit);
 }
 
@@ -186,7 +187,7 @@ TEST(ReadConfig, ConfigurationThatIsThereButUnreadableSaysWhy) {
   fs.unreadable.insert("Murel.Cfg");
   std::ostringstream out;
   Settings s;
-  readConfig(fs, out, "/opt/bbs/murel2", "", s);
+  readConfig(fs, fs.listCurrentDirectory(), out, "/opt/bbs/murel2", "", s);
   EXPECT_EQ(
       "Reading Murel.Cfg\nUsing default colors.\n"
       "Murel.Cfg: Permission denied\n",

@@ -218,12 +218,13 @@ void fillDailyRows(const NewestEntries& entries, DailyRows& dailyRows) {
 
 }  // namespace
 
-HistoryUpdate updateHistory(FileSystem& fs, std::ostream& out,
-                            const Date& today, const std::string& runDate,
-                            const RunTotals& totals, DailyRows& dailyRows) {
+HistoryUpdate updateHistory(FileSystem& fs,
+                            const std::vector<DirEntry>& listing,
+                            std::ostream& out, const Date& today,
+                            const std::string& runDate, const RunTotals& totals,
+                            DailyRows& dailyRows) {
   HistoryUpdate update;
-  const std::string nfoPath =
-      resolveFixedName(fs.listCurrentDirectory(), kHistoryName);
+  const std::string nfoPath = resolveFixedName(listing, kHistoryName);
   const std::string newLine = toTextMode(
       historyLine({runDate, totals.uploadKb, totals.downloadKb, totals.calls}));
   // The system's reason follows the fixed messages on a line of its own.

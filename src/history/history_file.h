@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/date.h"
 #include "platform/file_system.h"
@@ -36,8 +37,10 @@ struct HistoryUpdate {
 // last days' growth. `drawGraphs` is false, after any message, for a new or
 // unreadable history or a single day. A history with an unreadable line is
 // left untrimmed, so no line is lost.
-HistoryUpdate updateHistory(FileSystem& fs, std::ostream& out,
-                            const Date& today, const std::string& runDate,
-                            const RunTotals& totals, DailyRows& dailyRows);
+HistoryUpdate updateHistory(FileSystem& fs,
+                            const std::vector<DirEntry>& listing,
+                            std::ostream& out, const Date& today,
+                            const std::string& runDate, const RunTotals& totals,
+                            DailyRows& dailyRows);
 
 }  // namespace murel

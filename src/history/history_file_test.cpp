@@ -39,7 +39,8 @@ Outcome update(FakeFileSystem& fs, const RunTotals& totals = kTotals) {
   Outcome outcome;
   std::ostringstream out;
   const HistoryUpdate result =
-      updateHistory(fs, out, kToday, kRunDate, totals, outcome.rows);
+      updateHistory(fs, fs.listCurrentDirectory(), out, kToday, kRunDate,
+                    totals, outcome.rows);
   outcome.drawn = result.drawGraphs;
   outcome.written = result.written;
   outcome.console = out.str();

@@ -200,10 +200,13 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
   }
   // No other run can be using them now.
   ctx.fs.removeLeftoverTemporaries();
-  readConfig(ctx.fs, ctx.out, ctx.programPath, ctx.executableDir, ctx.settings);
+  // One look at the board directory serves every phase: the fixed names
+  // and the node files are found in it.
+  const auto listing = ctx.fs.listCurrentDirectory();
+  readConfig(ctx.fs, listing, ctx.out, ctx.programPath, ctx.executableDir,
+             ctx.settings);
 
   ctx.out << kReadingUserFile;
-  const auto listing = ctx.fs.listCurrentDirectory();
   std::string error;
   auto userFile =
       ctx.fs.openInput(resolveFixedName(listing, kUserFileName), error);
@@ -239,15 +242,16 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
   ctx.out << kWritingBulletin;
   ctx.totals.userCount =
       users.userCount + static_cast<std::uint32_t>(ctx.settings.omitCount);
-  scanNodeStats(ctx.fs, ctx.totals);
+  scanNodeStats(ctx.fs, listing, ctx.totals);
   ctx.bulletins = writeBulletins(ctx.settings, ctx.lists, ctx.totals);
 
   bool written = true;
   if (ctx.settings.graphOn) {
     // A history that could not take its line is a failed output like any
     // other: the bulletins are still finished, and the exit code tells.
-    const HistoryUpdate history = updateHistory(
-        ctx.fs, ctx.out, ctx.today, ctx.runDate, ctx.totals, ctx.dailyRows);
+    const HistoryUpdate history =
+        updateHistory(ctx.fs, listing, ctx.out, ctx.today, ctx.runDate,
+                      ctx.totals, ctx.dailyRows);
     written = history.written;
     if (history.drawGraphs) {
       written = writeGraphs(ctx.fs, ctx.out, ctx.settings, ctx.dailyRows,

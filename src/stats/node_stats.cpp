@@ -37,8 +37,9 @@ std::vector<std::string> selectNodeFiles(const std::vector<DirEntry>& listing) {
   return names;
 }
 
-void scanNodeStats(FileSystem& fs, RunTotals& totals) {
-  for (const std::string& name : selectNodeFiles(fs.listCurrentDirectory())) {
+void scanNodeStats(FileSystem& fs, const std::vector<DirEntry>& listing,
+                   RunTotals& totals) {
+  for (const std::string& name : selectNodeFiles(listing)) {
     // A node file that cannot be opened or is cut short ends the sums
     // there; the nodes before it still count. Stopping, rather than
     // skipping it, keeps the totals the board's callers are used to.

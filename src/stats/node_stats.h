@@ -16,6 +16,7 @@ std::vector<std::string> selectNodeFiles(const std::vector<DirEntry>& listing);
 
 // Adds the counters of the BBSTAT??.BBS files to `totals`, then raises a
 // zero call total and a zero user count to 1.
-void scanNodeStats(FileSystem& fs, RunTotals& totals);
+void scanNodeStats(FileSystem& fs, const std::vector<DirEntry>& listing,
+                   RunTotals& totals);
 
 }  // namespace murel

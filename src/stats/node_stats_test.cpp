@@ -40,7 +40,7 @@ TEST(NodeStats, SumsEveryNodeModulo2To32) {
   fs.files["BBSTAT01.BBS"] = nodeStats(10, 100, 300);
   fs.files["BBSTAT02.BBS"] = nodeStats(5, 0, 20, 100);
   RunTotals totals{7, 0, 0, 0};
-  scanNodeStats(fs, totals);
+  scanNodeStats(fs, fs.listCurrentDirectory(), totals);
   EXPECT_EQ(7u, totals.userCount);
   EXPECT_EQ(15u, totals.calls);
   EXPECT_EQ(100u, totals.uploadKb);
@@ -48,7 +48,7 @@ TEST(NodeStats, SumsEveryNodeModulo2To32) {
 
   fs.files["BBSTAT03.BBS"] = nodeStats(0xFFFFFFFBu, 0xFFFFFFFFu, 0);
   totals = RunTotals{};
-  scanNodeStats(fs, totals);
+  scanNodeStats(fs, fs.listCurrentDirectory(), totals);
   EXPECT_EQ(10u, totals.calls);
   EXPECT_EQ(99u, totals.uploadKb);
   EXPECT_EQ(320u, totals.downloadKb);
@@ -57,7 +57,7 @@ TEST(NodeStats, SumsEveryNodeModulo2To32) {
 TEST(NodeStats, ZeroCallsAndUsersBecomeOne) {
   FakeFileSystem none;
   RunTotals totals;
-  scanNodeStats(none, totals);
+  scanNodeStats(none, none.listCurrentDirectory(), totals);
   EXPECT_EQ(1u, totals.calls);
   EXPECT_EQ(1u, totals.userCount);
   EXPECT_EQ(0u, totals.uploadKb);
@@ -68,7 +68,7 @@ TEST(NodeStats, ZeroCallsAndUsersBecomeOne) {
   FakeFileSystem idle;
   idle.files["BBSTAT01.BBS"] = nodeStats(0, 3, 4);
   totals = RunTotals{};
-  scanNodeStats(idle, totals);
+  scanNodeStats(idle, idle.listCurrentDirectory(), totals);
   EXPECT_EQ(1u, totals.calls);
   EXPECT_EQ(3u, totals.uploadKb);
   EXPECT_EQ(4u, totals.downloadKb);
@@ -95,7 +95,7 @@ TEST(NodeStats, FirstBadFileEndsTheSums) {
       fs.unreadable.insert("BBSTAT02.BBS");
     }
     RunTotals totals;
-    scanNodeStats(fs, totals);
+    scanNodeStats(fs, fs.listCurrentDirectory(), totals);
     EXPECT_EQ(10u, totals.calls);
     EXPECT_EQ(100u, totals.uploadKb);
     EXPECT_EQ(300u, totals.downloadKb);
@@ -105,7 +105,7 @@ TEST(NodeStats, FirstBadFileEndsTheSums) {
   shortFirst.files["BBSTAT00.BBS"] = nodeStats(9, 9, 9, 24);
   shortFirst.files["BBSTAT01.BBS"] = nodeStats(10, 100, 300);
   RunTotals totals;
-  scanNodeStats(shortFirst, totals);
+  scanNodeStats(shortFirst, shortFirst.listCurrentDirectory(), totals);
   EXPECT_EQ(1u, totals.calls);
   EXPECT_EQ(0u, totals.uploadKb);
 }
