@@ -6,8 +6,7 @@ set -euo pipefail
 # programs needs.
 needed=(cmake ninja-build g++)
 if [ "${1:-}" != --demo ]; then
-needed+=(clang libgtest-dev libgmock-dev libbenchmark-dev
-        faketime clang-format libclang-rt-14-dev)
+needed+=(clang libgtest-dev faketime clang-format libclang-rt-14-dev)
 # The Debian package is built, checked and installed in CI.
 needed+=(dpkg-dev lintian man-db)
 # The JsonOut file is checked against its schema by an independent validator.
