@@ -423,4 +423,12 @@ void openToEverybody(const ScratchDir& dir) {
   }
 }
 
+ProgramResult runProgram(const ScratchDir& dir, const Date& today,
+                         const std::vector<std::string>& args) {
+  ChildOptions options;
+  options.args = args;
+  const ChildResult child = runChild(dir, today, options);
+  return {child.exitCode, child.out, child.err};
+}
+
 }  // namespace murel::testing

@@ -53,6 +53,17 @@ struct ChildResult {
 // Given -1 it waits for nothing and returns a result that did not start.
 ChildResult finishChild(pid_t child);
 
+struct ProgramResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built murel2 in `dir` with the clock set to noon of `today`
+// (through faketime; file times stay real), with `args` after the program.
+ProgramResult runProgram(const ScratchDir& dir, const Date& today,
+                         const std::vector<std::string>& args = {});
+
 // Runs murel2 to its end and keeps what it printed.
 ChildResult runChild(const ScratchDir& dir, const Date& today,
                      const ChildOptions& options);

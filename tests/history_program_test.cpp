@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "child_process.h"
 #include "scratch_dir.h"
 
 namespace murel::testing {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "child_process.h"
 #include "scratch_dir.h"
 
 namespace murel::testing {

@@ -7,8 +7,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "child_process.h"
-
 namespace murel::testing {
 
 namespace fs = std::filesystem;
@@ -49,14 +47,6 @@ std::string ScratchDir::read(const std::string& name) const {
 
 bool ScratchDir::exists(const std::string& name) const {
   return fs::exists(fs::symlink_status(path_ / name));
-}
-
-ProgramResult runProgram(const ScratchDir& dir, const Date& today,
-                         const std::vector<std::string>& args) {
-  ChildOptions options;
-  options.args = args;
-  const ChildResult child = runChild(dir, today, options);
-  return {child.exitCode, child.out, child.err};
 }
 
 }  // namespace murel::testing

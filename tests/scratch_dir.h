@@ -2,9 +2,6 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
-
-#include "platform/date.h"
 
 namespace murel::testing {
 
@@ -27,16 +24,5 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
-
-struct ProgramResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the built murel2 in `dir` with the clock set to noon of `today`
-// (through faketime; file times stay real), with `args` after the program.
-ProgramResult runProgram(const ScratchDir& dir, const Date& today,
-                         const std::vector<std::string>& args = {});
 
 }  // namespace murel::testing

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "child_process.h"
 #include "scratch_dir.h"
 
 namespace murel::testing {
