@@ -30,43 +30,38 @@ class HeldElsewhere : public FakeFileSystem {
   }
 };
 
-TEST(ConcurrentRuns, RunThatCannotGetTheLockStopsBeforeTouchingTheBoard) {
-  HeldElsewhere fs;
-  fs.files["USER.BBS"] = userRecord("Ann", 3, 4, 5);
-  fs.files["Murel.BBS"] = "yesterday";
-  std::ostringstream out;
-  std::ostringstream err;
-  RunContext ctx(fs, out, err, Date{2026, 12, 10});
-  EXPECT_EQ(1, run({}, ctx));
-  EXPECT_EQ(
-      "\nMurel/2 v2.20 running on 2026-12-10\n"
-      "Another Murel/2 run is working in this directory, waiting for it.\n"
-      "\nAnother Murel/2 run is still working in this directory.\n"
-      "Gave up waiting, nothing was changed.\n",
-      out.str());
-  EXPECT_EQ("", err.str());
-  EXPECT_EQ(2, fs.lockCalls);
-  EXPECT_EQ("yesterday", fs.files["Murel.BBS"]);
-  EXPECT_EQ(2u, fs.files.size());
-}
-
-TEST(ConcurrentRuns, RunThatCannotLockTheDirectoryNeverWorksUnlocked) {
-  HeldElsewhere fs;
-  fs.status = LockStatus::unavailable;
-  fs.files["USER.BBS"] = userRecord("Ann", 3, 4, 5);
-  fs.files["Murel.BBS"] = "yesterday";
-  std::ostringstream out;
-  std::ostringstream err;
-  RunContext ctx(fs, out, err, Date{2026, 12, 10});
-  EXPECT_EQ(1, run({}, ctx));
-  EXPECT_EQ(
-      "\nMurel/2 v2.20 running on 2026-12-10\n"
-      "\nCouldn't lock this directory for the run, nothing was changed.\n"
-      "Permission denied\n",
-      out.str());
-  EXPECT_EQ(1, fs.lockCalls);
-  EXPECT_EQ("yesterday", fs.files["Murel.BBS"]);
-  EXPECT_EQ(2u, fs.files.size());
+// Busy past the wait, or not to be had at all: either way the run stops
+// before it touches the board, and never works unlocked.
+TEST(ConcurrentRuns, RunWithoutTheLockStopsBeforeTouchingTheBoard) {
+  const struct {
+    LockStatus status;
+    int lockCalls;
+    std::string message;
+  } cases[] = {
+      {LockStatus::busy, 2,
+       "Another Murel/2 run is working in this directory, waiting for it.\n"
+       "\nAnother Murel/2 run is still working in this directory.\n"
+       "Gave up waiting, nothing was changed.\n"},
+      {LockStatus::unavailable, 1,
+       "\nCouldn't lock this directory for the run, nothing was changed.\n"
+       "Permission denied\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    HeldElsewhere fs;
+    fs.status = c.status;
+    fs.files["USER.BBS"] = userRecord("Ann", 3, 4, 5);
+    fs.files["Murel.BBS"] = "yesterday";
+    std::ostringstream out;
+    std::ostringstream err;
+    RunContext ctx(fs, out, err, Date{2026, 12, 10});
+    EXPECT_EQ(1, run({}, ctx));
+    EXPECT_EQ("\nMurel/2 v2.20 running on 2026-12-10\n" + c.message, out.str());
+    EXPECT_EQ("", err.str());
+    EXPECT_EQ(c.lockCalls, fs.lockCalls);
+    EXPECT_EQ("yesterday", fs.files["Murel.BBS"]);
+    EXPECT_EQ(2u, fs.files.size());
+  }
 }
 
 // The lock is on the board directory itself, so a run of the board's
