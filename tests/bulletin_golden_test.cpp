@@ -167,7 +167,7 @@ TEST_P(BulletinGolden, MatchesExpectedFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BulletinGolden,
                          ::testing::ValuesIn(caseNames()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& param) { return param.param; });
 
 }  // namespace
 }  // namespace murel::testing

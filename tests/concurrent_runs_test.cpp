@@ -104,8 +104,9 @@ TEST(ConcurrentRuns, OverlappingRunsKeepEveryHistoryLine) {
     SCOPED_TRACE(batch);
     ScratchDir dir;
     std::string users;
-    for (int i = 0; i < 40; ++i) {
-      users += userRecord("User " + std::to_string(i), 10 + i, 100u * i, 7u);
+    for (std::uint16_t i = 0; i < 40; ++i) {
+      users += userRecord("User " + std::to_string(i),
+                          static_cast<std::uint16_t>(10 + i), 100u * i, 7u);
     }
     dir.write("USER.BBS", users);
     dir.write("BBSTAT01.BBS", nodeStats(1234, 5678, 9012));

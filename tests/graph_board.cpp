@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 void writeGraphBoard(const ScratchDir& dir) {
   std::string users;
   for (unsigned i = 0; i < 40; ++i) {
-    users += userRecord("Caller " + std::to_string(i), 5 + i * 3, 1000u * i + 7,
+    users += userRecord("Caller " + std::to_string(i),
+                        static_cast<std::uint16_t>(5 + i * 3), 1000u * i + 7,
                         2000u * (40 - i));
   }
   dir.write("USER.BBS", users);
