@@ -14,6 +14,7 @@
 #include "board_files.h"
 #include "bulletin/layout.h"
 #include "platform/text_mode.h"
+#include "testing.h"
 
 namespace murel::testing {
 namespace {
@@ -22,13 +23,6 @@ namespace fs = std::filesystem;
 
 const fs::path kCasesDir =
     fs::path(MUREL_SOURCE_DIR) / "tests" / "golden" / "bulletins";
-
-std::string readBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
 
 struct GoldenCase {
   Settings settings;
@@ -99,39 +93,6 @@ GoldenCase readCase(const fs::path& path) {
   return c;
 }
 
-std::string hexContext(const std::string& bytes, std::size_t offset) {
-  const std::size_t from = offset < 16 ? 0 : offset - 16;
-  const std::size_t to = std::min(bytes.size(), offset + 16);
-  std::string hex;
-  char cell[4];
-  for (std::size_t i = from; i < to; ++i) {
-    std::snprintf(cell, sizeof cell, "%02X",
-                  static_cast<unsigned char>(bytes[i]));
-    hex += (i == offset ? "[" : " ") + std::string(cell) +
-           (i == offset ? "]" : "");
-  }
-  return hex;
-}
-
-// Empty when equal; otherwise the first differing offset with the bytes
-// around it on both sides.
-std::string firstDifference(const std::string& expected,
-                            const std::string& actual) {
-  if (expected == actual) {
-    return {};
-  }
-  const auto mismatch = std::mismatch(expected.begin(), expected.end(),
-                                      actual.begin(), actual.end());
-  const auto offset =
-      static_cast<std::size_t>(mismatch.first - expected.begin());
-  std::ostringstream report;
-  report << "first difference at offset " << offset << " (expected "
-         << expected.size() << " bytes, got " << actual.size() << ")\n"
-         << "  expected:" << hexContext(expected, offset) << "\n"
-         << "  actual:  " << hexContext(actual, offset);
-  return report.str();
-}
-
 std::vector<std::string> caseNames() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(kCasesDir)) {
@@ -161,7 +122,7 @@ TEST_P(BulletinGolden, MatchesExpectedFiles) {
   for (const auto& [name, actual] : files) {
     const fs::path expectedPath = dir / "expected" / name;
     ASSERT_TRUE(fs::exists(expectedPath)) << expectedPath;
-    EXPECT_EQ("", firstDifference(readBytes(expectedPath), actual)) << name;
+    EXPECT_EQ("", byteDifference(readBytes(expectedPath), actual)) << name;
   }
 }
 

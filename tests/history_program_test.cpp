@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "scratch_dir.h"
+#include "testing.h"
 
 namespace murel::testing {
 namespace {
@@ -142,40 +143,13 @@ TEST(GraphRuns, GraphingOffLeavesTheHistoryAlone) {
 }
 
 std::string goldenFile(const std::string& name) {
-  std::ifstream file(fs::path(MUREL_SOURCE_DIR) / "tests/graph_golden" / name,
-                     std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-std::string hexAround(const std::string& bytes, std::size_t offset) {
-  std::string text;
-  const std::size_t from = offset < 16 ? 0 : offset - 16;
-  for (std::size_t i = from; i < bytes.size() && i < offset + 16; ++i) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, i == offset ? "[%02x]" : " %02x",
-                  static_cast<unsigned char>(bytes[i]));
-    text += hex;
-  }
-  return text;
+  return readBytes(fs::path(MUREL_SOURCE_DIR) / "tests/graph_golden" / name);
 }
 
 // Compares byte for byte and, on a difference, shows where it starts.
 void expectSameBytes(const std::string& expected, const std::string& actual,
                      const std::string& what) {
-  if (expected == actual) {
-    return;
-  }
-  std::size_t at = 0;
-  while (at < expected.size() && at < actual.size() &&
-         expected[at] == actual[at]) {
-    ++at;
-  }
-  ADD_FAILURE() << what << " differs at offset " << at << " (expected "
-                << expected.size() << " bytes, got " << actual.size()
-                << ")\n  expected:" << hexAround(expected, at)
-                << "\n  actual:  " << hexAround(actual, at);
+  EXPECT_EQ("", byteDifference(expected, actual)) << what;
 }
 
 // A loosely written 16-day history, read on a day it was already updated:

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "testing.h"
+
 namespace murel::testing {
 
 namespace fs = std::filesystem;
@@ -39,10 +41,7 @@ void ScratchDir::write(const std::string& name,
 }
 
 std::string ScratchDir::read(const std::string& name) const {
-  std::ifstream file(path_ / name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
+  return readBytes(path_ / name);
 }
 
 bool ScratchDir::exists(const std::string& name) const {
