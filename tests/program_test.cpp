@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "child_process.h"
 #include "scratch_dir.h"
@@ -53,55 +55,50 @@ TEST(Program, AbsoluteConfigPathIsRead) {
   EXPECT_EQ("\x0fSMENU7\n", color.substr(color.size() - 8));
 }
 
-TEST(Program, FatalErrorsExitOneAndLeaveYesterdaysFiles) {
-  {
+// Every entry of `dir` with its bytes ("<dir>" for a directory).
+std::map<std::string, std::string> contents(const ScratchDir& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    entries[name] = entry.is_directory() ? "<dir>" : dir.read(name);
+  }
+  return entries;
+}
+
+// A fatal error leaves the board exactly as it was: yesterday's files, no
+// empty bulletin, no temporary or lock file.
+TEST(Program, FatalErrorsExitOneAndLeaveTheBoardAsItWas) {
+  const struct {
+    std::function<void(const ScratchDir&)> makeBoard;
+    std::string message;
+  } cases[] = {
+      {[](const ScratchDir&) {},
+       "\nCouldn't open USER.BBS file.\nAre we in the wrong directory?\n"
+       "USER.BBS: No such file or directory\n"},
+      {[](const ScratchDir& dir) {
+         dir.write("USER.BBS", "");
+         std::filesystem::create_directory(dir.path() / "Murel.BBS");
+       },
+       "\nCouldn't create Murel.BBS file.\nNo disk space?\n"
+       "Murel.BBS: Is a directory\n"},
+      {[](const ScratchDir& dir) {
+         dir.write("USER.BBS", "");
+         dir.write("Murel.BBS", "yesterday");
+         std::filesystem::create_directory(dir.path() / "Murel.TXT");
+       },
+       "\nCouldn't create Murel.TXT file.\nNo disk space?\n"
+       "Murel.TXT: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
     ScratchDir dir;
+    c.makeBoard(dir);
+    const auto before = contents(dir);
     const auto result = runProgram(dir, kToday);
     EXPECT_EQ(1, result.exitCode);
-    EXPECT_EQ(std::string(kHead) +
-                  "\nCouldn't open USER.BBS file.\n"
-                  "Are we in the wrong directory?\n"
-                  "USER.BBS: No such file or directory\n",
-              result.out);
+    EXPECT_EQ(std::string(kHead) + c.message, result.out);
     EXPECT_EQ("", result.err);
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()))
-        << "a directory without USER.BBS is left as it was";
-  }
-  {
-    ScratchDir dir;
-    std::filesystem::create_directory(dir.path() / "USER.BBS");
-    const auto result = runProgram(dir, kToday);
-    EXPECT_EQ(1, result.exitCode);
-    EXPECT_NE(std::string::npos, result.out.find("Couldn't open USER.BBS"));
-  }
-  {
-    ScratchDir dir;
-    dir.write("USER.BBS", "");
-    std::filesystem::create_directory(dir.path() / "Murel.BBS");
-    const auto result = runProgram(dir, kToday);
-    EXPECT_EQ(1, result.exitCode);
-    EXPECT_EQ(std::string(kHead) +
-                  "\nCouldn't create Murel.BBS file.\nNo disk space?\n"
-                  "Murel.BBS: Is a directory\n",
-              result.out);
-    EXPECT_FALSE(dir.exists("Murel.TXT"));
-  }
-  {
-    ScratchDir dir;
-    dir.write("USER.BBS", "");
-    dir.write("Murel.BBS", "yesterday");
-    std::filesystem::create_directory(dir.path() / "Murel.TXT");
-    const auto result = runProgram(dir, kToday);
-    EXPECT_EQ(1, result.exitCode);
-    EXPECT_EQ(std::string(kHead) +
-                  "\nCouldn't create Murel.TXT file.\nNo disk space?\n"
-                  "Murel.TXT: Is a directory\n",
-              result.out);
-    EXPECT_EQ("yesterday", dir.read("Murel.BBS"));
-    // USER.BBS, Murel.BBS and Murel.TXT: the run's lock leaves no file.
-    EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir.path()),
-                               std::filesystem::directory_iterator()))
-        << "no temporary file is left behind";
+    EXPECT_EQ(before, contents(dir));
   }
 }
 

@@ -82,59 +82,44 @@ TEST(RunDriver, CommandLineChoosesTheConfigurationFile) {
   }
 }
 
+// Every fatal error leaves yesterday's bulletins as they were (never an
+// empty one) and says why on a line of its own.
 TEST(RunDriver, FatalErrorsStopBeforeAnythingIsReplaced) {
-  const std::string head = std::string(kBanner) +
-                           "Reading Murel.Cfg\nUsing default colors.\n"
-                           "Reading User.BBS\n";
-  {
+  const struct {
+    const char* what;
+    std::function<void(testing::FakeFileSystem&)> breakIt;
+    std::string message;
+  } cases[] = {
+      {"no user file",
+       [](testing::FakeFileSystem& fs) { fs.files.erase("USER.BBS"); },
+       "\nCouldn't open USER.BBS file.\nAre we in the wrong directory?\n"
+       "USER.BBS: No such file or directory\n"},
+      // A read error is no end of file: not a partial board.
+      {"read error",
+       [](testing::FakeFileSystem& fs) { fs.failRead.insert("USER.BBS"); },
+       "\nCouldn't open USER.BBS file.\nAre we in the wrong directory?\n"
+       "USER.BBS: Input/output error\n"},
+      {"colour bulletin",
+       [](testing::FakeFileSystem& fs) { fs.failCreate.insert("Murel.BBS"); },
+       "\nCouldn't create Murel.BBS file.\nNo disk space?\n"
+       "Murel.BBS: Permission denied\n"},
+      {"plain bulletin",
+       [](testing::FakeFileSystem& fs) { fs.directories.insert("Murel.TXT"); },
+       "\nCouldn't create Murel.TXT file.\nNo disk space?\n"
+       "Murel.TXT: Permission denied\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     DriverRun run;
-    run.fs.files.erase("USER.BBS");
+    run.fs.files["Murel.BBS"] = "yesterday";
+    c.breakIt(run.fs);
     EXPECT_EQ(1, run());
-    EXPECT_EQ(head +
-                  "\nCouldn't open USER.BBS file.\n"
-                  "Are we in the wrong directory?\n"
-                  "USER.BBS: No such file or directory\n",
+    EXPECT_EQ(std::string(kBanner) +
+                  "Reading Murel.Cfg\nUsing default colors.\n"
+                  "Reading User.BBS\n" +
+                  c.message,
               run.out.str());
-    EXPECT_EQ(0u, run.fs.files.count("Murel.BBS"));
-    EXPECT_EQ(0u, run.fs.files.count("Murel.TXT"));
     EXPECT_EQ("", run.err.str());
-  }
-  {
-    DriverRun run;
-    run.fs.files["Murel.BBS"] = "yesterday";
-    run.fs.failCreate.insert("Murel.BBS");
-    EXPECT_EQ(1, run());
-    EXPECT_EQ(head +
-                  "\nCouldn't create Murel.BBS file.\nNo disk space?\n"
-                  "Murel.BBS: Permission denied\n",
-              run.out.str());
-    EXPECT_EQ("yesterday", run.fs.files["Murel.BBS"]);
-    EXPECT_EQ(0u, run.fs.files.count("Murel.TXT"));
-  }
-  {
-    DriverRun run;
-    run.fs.files["Murel.BBS"] = "yesterday";
-    run.fs.directories.insert("Murel.TXT");
-    EXPECT_EQ(1, run());
-    EXPECT_EQ(head +
-                  "\nCouldn't create Murel.TXT file.\nNo disk space?\n"
-                  "Murel.TXT: Permission denied\n",
-              run.out.str());
-    EXPECT_EQ("yesterday", run.fs.files["Murel.BBS"])
-        << "yesterday's colour bulletin stays rather than an empty one";
-  }
-  {
-    // A read error is no end of file: yesterday's bulletins stay rather
-    // than a partial board.
-    DriverRun run;
-    run.fs.files["Murel.BBS"] = "yesterday";
-    run.fs.failRead.insert("USER.BBS");
-    EXPECT_EQ(1, run());
-    EXPECT_EQ(head +
-                  "\nCouldn't open USER.BBS file.\n"
-                  "Are we in the wrong directory?\n"
-                  "USER.BBS: Input/output error\n",
-              run.out.str());
     EXPECT_EQ("yesterday", run.fs.files["Murel.BBS"]);
     EXPECT_EQ(0u, run.fs.files.count("Murel.TXT"));
   }
