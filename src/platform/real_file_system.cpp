@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/file_names.h"
 #include "platform/text_mode.h"
@@ -306,6 +307,58 @@ void syncDirectory(int directory) {
   }
 }
 
+}  // namespace
+
+// The directories whose renames are still to be made durable. Each is
+// synced once, when the run is done with the disk, rather than once per
+// output: on a journalling file system every sync is a journal commit, and
+// these are most of a small board's run. Until then a power cut can only
+// bring back yesterday's file whole, never a torn one.
+class DirectorySyncs {
+ public:
+  DirectorySyncs() = default;
+  DirectorySyncs(const DirectorySyncs&) = delete;
+  DirectorySyncs& operator=(const DirectorySyncs&) = delete;
+  ~DirectorySyncs() { syncAll(); }
+
+  void add(int directory) {
+    struct stat info {};
+    if (::fstat(directory, &info) != 0) {
+      syncDirectory(directory);
+      return;
+    }
+    for (const Pending& pending : pending_) {
+      if (pending.device == info.st_dev && pending.inode == info.st_ino) {
+        return;
+      }
+    }
+    const int copy = ::fcntl(directory, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+      syncDirectory(directory);
+      return;
+    }
+    pending_.push_back({info.st_dev, info.st_ino, copy});
+  }
+
+  void syncAll() {
+    for (const Pending& pending : pending_) {
+      syncDirectory(pending.fd);
+      ::close(pending.fd);
+    }
+    pending_.clear();
+  }
+
+ private:
+  struct Pending {
+    dev_t device;
+    ino_t inode;
+    int fd;
+  };
+  std::vector<Pending> pending_;
+};
+
+namespace {
+
 unsigned long long randomNumber() {
   unsigned long long value = 0;
   if (::getrandom(&value, sizeof value, 0) != sizeof value) {
@@ -320,8 +373,12 @@ unsigned long long randomNumber() {
 
 class PosixOutputFile : public OutputFile {
  public:
-  PosixOutputFile(int fd, Location target, std::string tempName)
-      : fd_(fd), target_(std::move(target)), tempName_(std::move(tempName)) {}
+  PosixOutputFile(int fd, Location target, std::string tempName,
+                  std::shared_ptr<DirectorySyncs> syncs)
+      : fd_(fd),
+        target_(std::move(target)),
+        tempName_(std::move(tempName)),
+        syncs_(std::move(syncs)) {}
   ~PosixOutputFile() override {
     fd_.reset();
     if (!committed_) {
@@ -358,7 +415,7 @@ class PosixOutputFile : public OutputFile {
       return false;
     }
     committed_ = true;
-    syncDirectory(dir);
+    syncs_->add(dir);
     return true;
   }
 
@@ -366,6 +423,7 @@ class PosixOutputFile : public OutputFile {
   UniqueFd fd_;
   Location target_;
   std::string tempName_;
+  std::shared_ptr<DirectorySyncs> syncs_;
   bool committed_ = false;
 };
 
@@ -445,6 +503,12 @@ std::vector<DirEntry> listOpenDirectory(int dirFd) {
 
 }  // namespace
 
+RealFileSystem::RealFileSystem(std::string program)
+    : program_(std::move(program)),
+      syncs_(std::make_shared<DirectorySyncs>()) {}
+
+RealFileSystem::~RealFileSystem() = default;
+
 std::unique_ptr<InputFile> RealFileSystem::openInput(const std::string& path,
                                                      std::string& error) {
   Location where;
@@ -487,7 +551,7 @@ std::unique_ptr<OutputFile> RealFileSystem::createOutput(
     ::fchmod(fd, where.info.st_mode & 0777);
   }
   return std::make_unique<PosixOutputFile>(fd, std::move(where),
-                                           std::move(tempName));
+                                           std::move(tempName), syncs_);
 }
 
 bool RealFileSystem::appendToFile(const std::string& path,
@@ -505,6 +569,8 @@ bool RealFileSystem::appendToFile(const std::string& path,
       error = path + ": " + errorText(errno);
       return false;
     }
+    // A new history is a new name in its directory.
+    syncs_->add(where.directory.get());
   } else {
     fd.reset(openRegular(where, path, O_RDWR, error));
     if (!fd) {

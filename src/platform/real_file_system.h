@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/file_system.h"
@@ -7,12 +8,18 @@
 namespace murel {
 
 // The disk as the operating system shows it (POSIX).
+class DirectorySyncs;
+
 class RealFileSystem : public FileSystem {
  public:
   // `program` names the temporary files, so that each program's cleanup
   // knows its own.
-  explicit RealFileSystem(std::string program = "murel2")
-      : program_(std::move(program)) {}
+  explicit RealFileSystem(std::string program = "murel2");
+  // Makes the renames of every committed output durable, once per
+  // directory.
+  ~RealFileSystem() override;
+  RealFileSystem(const RealFileSystem&) = delete;
+  RealFileSystem& operator=(const RealFileSystem&) = delete;
 
   std::unique_ptr<InputFile> openInput(const std::string& path,
                                        std::string& error) override;
@@ -33,6 +40,7 @@ class RealFileSystem : public FileSystem {
 
  private:
   std::string program_;
+  std::shared_ptr<DirectorySyncs> syncs_;
 };
 
 // The directory that holds the running program, with a trailing "/"; empty
