@@ -73,7 +73,8 @@ CHECKER std::optional<char32_t> nextUtf8(std::string_view text,
     return std::nullopt;
   }
   for (int i = 1; i <= extra; ++i) {
-    const auto next = static_cast<unsigned char>(text[pos + static_cast<std::size_t>(i)]);
+    const auto next =
+        static_cast<unsigned char>(text[pos + static_cast<std::size_t>(i)]);
     if ((next & 0xC0) != 0x80) {
       return std::nullopt;
     }

@@ -11,7 +11,7 @@ namespace murel {
 using ColorAttr = std::uint8_t;
 
 inline constexpr int kMaxOmitNames = 6;
-inline constexpr std::size_t kPathChars = 67;  // onExit, graphOut, jsonOut
+inline constexpr std::size_t kPathChars = 67;      // onExit, graphOut, jsonOut
 inline constexpr std::size_t kOmitNameChars = 35;  // one omitList entry
 
 // What steers a run, with the built-in defaults that hold when the
