@@ -42,7 +42,8 @@ std::string ansiBbsAttr(std::uint8_t attr) {
 
 std::string writeAnsi(const Picture& picture, const SauceInfo& sauce,
                       AnsiPages pages) {
-  std::string out;
+  // Whatever colours the terminal had, the picture starts from the default.
+  std::string out(pages == AnsiPages::clearEach ? "" : kReset);
   std::size_t lines = 0;
   bool afterFullRow = false;
   for (std::size_t p = 0; p < picture.pages.size(); ++p) {

@@ -200,7 +200,8 @@ std::string symbolOf(std::uint8_t ch) {
       d = boxPath(ch);
   }
   std::string symbol = "<symbol id=\"g" + hexByte(ch).substr(2) +
-                       "\" viewBox=\"0 0 8 20\" preserveAspectRatio=\"none\">"
+                       "\" viewBox=\"0 0 8 20\" preserveAspectRatio=\"none\" "
+                       "overflow=\"visible\">"
                        "<path d=\"" +
                        d + "\"";
   if (!opacity.empty()) {
