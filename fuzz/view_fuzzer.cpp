@@ -27,9 +27,9 @@
 #include "view/avatar_reader.h"
 #include "view/html_writer.h"
 #include "view/input_format.h"
-#include "view/text_file.h"
 #include "view/screen.h"
 #include "view/terminal_writer.h"
+#include "view/text_file.h"
 
 namespace {
 
@@ -254,8 +254,9 @@ CHECKER std::optional<std::pair<int, bool>> foregroundClass(
 // One `<svg class="page">` read back to the looks of its cells. Every
 // element must be one the writer makes, inside the drawing, on the cell
 // grid, and no cell may get two foregrounds.
-CHECKER std::vector<std::vector<Look>> readSvgPage(
-    std::string_view& body, int columns, std::uint32_t symbols[8]) {
+CHECKER std::vector<std::vector<Look>> readSvgPage(std::string_view& body,
+                                                   int columns,
+                                                   std::uint32_t symbols[8]) {
   check(consume(body, "<svg class=\"page\" viewBox=\"0 0 "));
   const auto width = number(body, 8 * murel::kMaxColumns);
   check(width.has_value() && *width == 8 * columns && consume(body, " "));
@@ -354,8 +355,9 @@ CHECKER std::vector<std::vector<std::vector<Look>>> readHtmlBody(
     ++length;
   }
   check(length == titleLength);
-  check(consume(body, "<p><time datetime=\"2026-12-09\">2026-12-09</time></p>"
-                      "</header>\n"));
+  check(consume(body,
+                "<p><time datetime=\"2026-12-09\">2026-12-09</time></p>"
+                "</header>\n"));
   check(consume(body, "<svg class=\"defs\" aria-hidden=\"true\">"));
   std::uint32_t symbols[8] = {};
   while (consume(body, "<symbol id=\"g")) {

@@ -223,8 +223,8 @@ void AnsiSequences::select(int code, std::size_t start,
   const int foregroundShift = reversed_ ? 4 : 0;
   const int backgroundShift = reversed_ ? 0 : 4;
   const auto setColor = [&attr](int shift, std::uint8_t color) {
-    attr = static_cast<std::uint8_t>((attr & ~(0x07 << shift)) |
-                                     color << shift);
+    attr =
+        static_cast<std::uint8_t>((attr & ~(0x07 << shift)) | color << shift);
   };
   if (code == 0) {
     attr = kDefaultAttr;

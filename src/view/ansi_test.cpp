@@ -252,8 +252,7 @@ TEST(ReadAnsi, SkipsWhatItDoesNotKnowWithAWarning) {
     const std::string text = screenText(reading.screen.pages());
     EXPECT_NE(std::string::npos, text.find('A')) << text;
     // Nothing of a sequence shows as text.
-    EXPECT_EQ(std::string::npos, text.find_first_of("[(0123456789;?"))
-        << text;
+    EXPECT_EQ(std::string::npos, text.find_first_of("[(0123456789;?")) << text;
   }
 }
 
@@ -273,12 +272,15 @@ TEST(WriteAnsi, KeepsGlyphsWidthAndIce) {
 }
 
 TEST(WriteAnsi, ContinuousPagesOneUnderAnother) {
-  const Picture picture = readAvatar("A\x0c" "B\x0c" + std::string(80, 'x') +
-                                     "\x0c" "C")
+  const Picture picture = readAvatar(
+                              "A\x0c"
+                              "B\x0c" +
+                              std::string(80, 'x') +
+                              "\x0c"
+                              "C")
                               .picture();
   ASSERT_EQ(4u, picture.pages.size());
-  const std::string ansi =
-      writeAnsi(picture, {}, AnsiPages::oneUnderAnother);
+  const std::string ansi = writeAnsi(picture, {}, AnsiPages::oneUnderAnother);
   EXPECT_EQ(std::string::npos, ansi.find("\x1b[2J"));
   const std::string sauce = ansi.substr(ansi.size() - kSauceBytes);
   EXPECT_EQ(7, sauce[98]);  // four rows and three between the pages

@@ -88,8 +88,8 @@ std::string writeAnsi(const Picture& picture, const SauceInfo& sauce,
   }
   const auto fileSize = static_cast<std::uint32_t>(out.size());
   out += '\x1a';
-  out += sauceRecord(sauce, fileSize, picture.columns, lines,
-                     picture.iceColors);
+  out +=
+      sauceRecord(sauce, fileSize, picture.columns, lines, picture.iceColors);
   return out;
 }
 

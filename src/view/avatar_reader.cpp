@@ -225,8 +225,8 @@ class AvatarPlayer {
         return true;
       }
       default:
-        result_.warn(start, "unknown AVATAR command ^V " + hexByte(number) +
-                                " skipped");
+        result_.warn(
+            start, "unknown AVATAR command ^V " + hexByte(number) + " skipped");
         return true;
     }
   }

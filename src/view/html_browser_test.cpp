@@ -95,9 +95,10 @@ struct Image {
   int height = 0;
   std::vector<std::uint8_t> rgb;
   std::array<int, 3> at(int x, int y) const {
-    const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                    static_cast<std::size_t>(x)) *
-                   3;
+    const auto i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+         static_cast<std::size_t>(x)) *
+        3;
     return {rgb[i], rgb[i + 1], rgb[i + 2]};
   }
 };
@@ -108,19 +109,18 @@ struct Image {
 class Chromium {
  public:
   explicit Chromium(const fs::path& profile) {
-    std::vector<std::string> words = {
-        "chromium",
-        "--headless",
-        "--no-sandbox",
-        "--disable-gpu",
-        "--disable-quic",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--hide-scrollbars",
-        "--remote-debugging-pipe",
-        "--user-data-dir=" + profile.string()};
+    std::vector<std::string> words = {"chromium",
+                                      "--headless",
+                                      "--no-sandbox",
+                                      "--disable-gpu",
+                                      "--disable-quic",
+                                      "--no-first-run",
+                                      "--disable-background-networking",
+                                      "--disable-component-update",
+                                      "--disable-sync",
+                                      "--hide-scrollbars",
+                                      "--remote-debugging-pipe",
+                                      "--user-data-dir=" + profile.string()};
     std::vector<char*> argv;
     for (auto& word : words) {
       argv.push_back(word.data());
@@ -192,11 +192,10 @@ class Chromium {
     const std::string target = jsonField(
         call("Target.createTarget", "{\"url\":\"about:blank\"}", false),
         "targetId");
-    session_ = jsonField(call("Target.attachToTarget",
-                              "{\"targetId\":\"" + target +
-                                  "\",\"flatten\":true}",
-                              false),
-                         "sessionId");
+    session_ = jsonField(
+        call("Target.attachToTarget",
+             "{\"targetId\":\"" + target + "\",\"flatten\":true}", false),
+        "sessionId");
     return !session_.empty() &&
            call("Emulation.setDeviceMetricsOverride",
                 "{\"width\":" + std::to_string(width) +
@@ -257,7 +256,9 @@ class Chromium {
 #endif
   }
 
-  bool started() const { return pid_ > 0; }
+  bool started() const {
+    return pid_ > 0;
+  }
 
  private:
   // Sends one command and returns its answer, "" when none came in time.
@@ -329,7 +330,8 @@ fs::path writePage(const fs::path& dir, const std::string& name,
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::size_t start = 0;
-  for (std::size_t end; (end = text.find(separator, start)) != std::string::npos;
+  for (std::size_t end;
+       (end = text.find(separator, start)) != std::string::npos;
        start = end + 1) {
     parts.push_back(text.substr(start, end - start));
   }
@@ -418,8 +420,8 @@ TEST(HtmlInBrowser, RenderedCellsShowTheBulletinsCharactersAndColours) {
       {0, 3, 3, 'a', kGray, kBlue},      // the caption colour
       {0, 5, 2, 'A', kWhite, kRed},      // a name in the list
       {0, 5, 4, 'n', kWhite, kRed},
-      {0, 5, 76, '0', kYellow, kRed},     // its number, right column
-      {0, 5, 39, 0xBA, kYellow, kBlue},   // the middle bar
+      {0, 5, 76, '0', kYellow, kRed},    // its number, right column
+      {0, 5, 39, 0xBA, kYellow, kBlue},  // the middle bar
       {0, 6, 2, 'C', "rgb(85, 255, 85)", kBlue},
       {1, 0, 10, ' ', nullptr, kBlack},  // passed over by the tabs
       {1, 0, 16, 0xC4, kYellow, kBlue},
@@ -509,7 +511,8 @@ Sampled sampleColumn(const Image& image, const Layout& layout, double ux,
                      int first, int last, std::array<int, 3> color) {
   const double scale = layout.width / layout.viewWidth;
   const int x = static_cast<int>(layout.left + ux * scale);
-  const int top = static_cast<int>(layout.top + first * kCellHeight * scale) + 1;
+  const int top =
+      static_cast<int>(layout.top + first * kCellHeight * scale) + 1;
   const int bottom =
       static_cast<int>(layout.top + (last + 1) * kCellHeight * scale) - 1;
   Sampled sampled;
@@ -587,7 +590,8 @@ TEST(HtmlInBrowser, PhoneAndDesktopWithTwoFontsRowsJoinWithoutGaps) {
                                     std::string(font) + "\"'))") == "true");
       const auto layout = measure(chromium);
       ASSERT_TRUE(layout.has_value());
-      const double rowPixels = layout->height / (layout->viewHeight / kCellHeight);
+      const double rowPixels =
+          layout->height / (layout->viewHeight / kCellHeight);
       EXPECT_EQ(width, layout->innerWidth);
       EXPECT_LE(layout->scrollWidth, width);
       EXPECT_LE(layout->left + layout->width, width);
@@ -601,22 +605,25 @@ TEST(HtmlInBrowser, PhoneAndDesktopWithTwoFontsRowsJoinWithoutGaps) {
       ASSERT_TRUE(image.has_value());
       // Column 10 is inside every bar; the double line is in column 2
       // (its lines 2 and 6 units into the cell), the single in column 60.
-      const Sampled bars = sampleColumn(*image, *layout, 10 * 8 + 4, 1, 6, cyan);
-      const Sampled left = sampleColumn(*image, *layout, 2 * 8 + 2, 1, 6, yellow);
-      const Sampled right = sampleColumn(*image, *layout, 2 * 8 + 6, 1, 6, yellow);
+      const Sampled bars =
+          sampleColumn(*image, *layout, 10 * 8 + 4, 1, 6, cyan);
+      const Sampled left =
+          sampleColumn(*image, *layout, 2 * 8 + 2, 1, 6, yellow);
+      const Sampled right =
+          sampleColumn(*image, *layout, 2 * 8 + 6, 1, 6, yellow);
       const Sampled single =
           sampleColumn(*image, *layout, 60 * 8 + 4, 1, 6, yellow);
       for (const Sampled& sampled : {bars, left, right, single}) {
         EXPECT_GT(sampled.pixels, 50);
         EXPECT_EQ(0, sampled.wrong);
       }
-      std::cout << "[ pixels   ] " << font << ", " << width
-                << " px wide: page " << layout->width << " px, font "
-                << layout->fontPixels << " px, row " << rowPixels
-                << " px; bar column " << bars.pixels - bars.wrong << "/"
-                << bars.pixels << ", double line " << left.pixels - left.wrong
-                << "/" << left.pixels << " and " << right.pixels - right.wrong
-                << "/" << right.pixels << ", single line "
+      std::cout << "[ pixels   ] " << font << ", " << width << " px wide: page "
+                << layout->width << " px, font " << layout->fontPixels
+                << " px, row " << rowPixels << " px; bar column "
+                << bars.pixels - bars.wrong << "/" << bars.pixels
+                << ", double line " << left.pixels - left.wrong << "/"
+                << left.pixels << " and " << right.pixels - right.wrong << "/"
+                << right.pixels << ", single line "
                 << single.pixels - single.wrong << "/" << single.pixels
                 << " of the expected colour\n";
       hashes[phone ? 0 : 1] = titleHash(*image, *layout);

@@ -113,8 +113,7 @@ std::string boxPath(std::uint8_t ch) {
   const bool along = a.up && a.down;
   if (a.vertical == 1) {
     const int top = a.up ? 0 : a.horizontal == 2 ? (across ? 11 : 7) : 9;
-    const int bottom =
-        a.down ? 20 : a.horizontal == 2 ? (across ? 9 : 13) : 11;
+    const int bottom = a.down ? 20 : a.horizontal == 2 ? (across ? 9 : 13) : 11;
     appendRect(d, 3, top, 5, bottom);
   }
   if (a.horizontal == 1) {
@@ -343,8 +342,8 @@ std::string writeHtml(const Picture& picture, const HtmlInfo& info) {
   appendText(out, info.title);
   out += "</title>\n<style>\n";
   out += kStyle;
-  const int pageWidth = static_cast<int>(picture.columns * kCellWidth *
-                                         kMaxScale);
+  const int pageWidth =
+      static_cast<int>(picture.columns * kCellWidth * kMaxScale);
   out += "header{max-width:" + std::to_string(pageWidth) + "px}\n";
   for (int color = 0; color < 16; ++color) {
     const std::string hex(pcColorHex(color));

@@ -148,12 +148,10 @@ FormatGuess detectFormat(std::string_view file) {
       return {InputFormat::avatar, {}};
     }
     if (sauce->dataType != 0) {
-      return {std::nullopt,
-              "its SAUCE record says it holds " + sauce->kind()};
+      return {std::nullopt, "its SAUCE record says it holds " + sauce->kind()};
     }
   }
-  const Evidence evidence =
-      gather(sauce ? file.substr(0, sauce->start) : file);
+  const Evidence evidence = gather(sauce ? file.substr(0, sauce->start) : file);
   if (evidence.nul) {
     return {std::nullopt,
             "it holds NUL bytes, as user files, pictures and archives do"};

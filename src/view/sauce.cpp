@@ -31,9 +31,9 @@ std::string field(std::string_view record, std::size_t at, std::size_t size) {
 // Editors leave the date blank, zeroed or half filled; only a real one is
 // worth showing.
 std::string validDate(std::string_view text) {
-  if (text.size() != 8 ||
-      !std::all_of(text.begin(), text.end(),
-                   [](char c) { return c >= '0' && c <= '9'; })) {
+  if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
     return {};
   }
   const int month = (text[4] - '0') * 10 + (text[5] - '0');
@@ -69,11 +69,17 @@ std::optional<int> Sauce::textWidth() const {
 
 std::string Sauce::kind() const {
   static constexpr std::array<std::string_view, 9> kCharacterKinds = {
-      "ASCII text", "ANSi",       "ANSiMation", "RIPScript",  "PCBoard",
-      "Avatar",     "HTML",       "source code", "TundraDraw"};
+      "ASCII text", "ANSi", "ANSiMation",  "RIPScript", "PCBoard",
+      "Avatar",     "HTML", "source code", "TundraDraw"};
   static constexpr std::array<std::string_view, 9> kDataKinds = {
-      "no particular kind", "character", "bitmap image", "vector drawing",
-      "sound",              "BinaryText", "XBin",        "archive",
+      "no particular kind",
+      "character",
+      "bitmap image",
+      "vector drawing",
+      "sound",
+      "BinaryText",
+      "XBin",
+      "archive",
       "executable"};
   if (dataType == 1 && fileType < kCharacterKinds.size()) {
     return std::string(kCharacterKinds[fileType]);

@@ -11,9 +11,9 @@ TextFile openText(std::string_view file, ScreenReading& reading) {
   }
   int columns = sauce->textWidth().value_or(kColumns);
   if (columns > kMaxColumns) {
-    reading.warn(sauce->start,
-                 "SAUCE width " + std::to_string(columns) + " cut to " +
-                     std::to_string(kMaxColumns) + " columns");
+    reading.warn(sauce->start, "SAUCE width " + std::to_string(columns) +
+                                   " cut to " + std::to_string(kMaxColumns) +
+                                   " columns");
     columns = kMaxColumns;
   }
   reading.screen = Screen(columns);

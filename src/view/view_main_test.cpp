@@ -131,9 +131,8 @@ TEST(RunView, InputFormatIsDetectedOrGiven) {
     EXPECT_EQ(kViewOk, run.code);
     EXPECT_TRUE(run.out.starts_with(start)) << run.out;
   }
-  EXPECT_NE(std::string::npos,
-            runWith(fs, {"--from", "avatar", "art.ans"})
-                .err.find("control byte 0x03 skipped"));
+  EXPECT_NE(std::string::npos, runWith(fs, {"--from", "avatar", "art.ans"})
+                                   .err.find("control byte 0x03 skipped"));
 }
 
 TEST(RunView, RefusesAFileThatIsNeitherFormat) {
@@ -152,15 +151,15 @@ TEST(RunView, RefusesAFileThatIsNeitherFormat) {
 
 TEST(RunView, ContinuousAnsiHasNoClearScreen) {
   FakeFileSystem fs;
-  fs.files["two.bbs"] = "A\x0c"
-                        "B";
+  fs.files["two.bbs"] =
+      "A\x0c"
+      "B";
   const ViewRun paged = runWith(fs, {"--to", "ansi", "two.bbs"});
   EXPECT_NE(std::string::npos, paged.out.find("\x1b[2J"));
   const ViewRun run = runWith(fs, {"--to", "ansi", "--continuous", "two.bbs"});
   EXPECT_EQ(kViewOk, run.code);
   EXPECT_EQ(std::string::npos, run.out.find("\x1b[2J"));
-  EXPECT_TRUE(run.out.starts_with("\x1b[0mA\r\n\r\n\x1b[0;36;40mB"))
-      << run.out;
+  EXPECT_TRUE(run.out.starts_with("\x1b[0mA\r\n\r\n\x1b[0;36;40mB")) << run.out;
 }
 
 TEST(RunView, BadCommandLinesExitTwoWithTheUsage) {
@@ -284,23 +283,21 @@ int runProgram(const std::string& args, const std::filesystem::path& out) {
 TEST(ViewProgram, RoundTripThroughTheCommandLine) {
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  const auto at = [&dir](const std::string& name) {
-    return dir.path() / name;
-  };
+  const auto at = [&dir](const std::string& name) { return dir.path() / name; };
   for (const std::string name : {"Murel.BBS", "GRAPHS.BBS", "ART.ANS"}) {
     SCOPED_TRACE(name);
     const std::string input = testdataFile(name).string();
     ASSERT_EQ(0, runProgram("--to ansi " + input, at("one.ans")));
-    ASSERT_EQ(0, runProgram("--to ansi " + at("one.ans").string(),
-                            at("two.ans")));
+    ASSERT_EQ(0,
+              runProgram("--to ansi " + at("one.ans").string(), at("two.ans")));
     EXPECT_EQ("", readBinaryFile(at("two.ans.err")));
     const std::string one = readBinaryFile(at("one.ans"));
     EXPECT_GT(one.size(), kSauceBytes);
     EXPECT_EQ(one, readBinaryFile(at("two.ans")));
 
     ASSERT_EQ(0, runProgram("--to html " + input, at("file.html")));
-    ASSERT_EQ(0, runProgram("--to html " + at("one.ans").string(),
-                            at("copy.html")));
+    ASSERT_EQ(
+        0, runProgram("--to html " + at("one.ans").string(), at("copy.html")));
     EXPECT_EQ(readBinaryFile(at("file.html")), readBinaryFile(at("copy.html")));
 
     // And the terminal shows the .ANS exactly as the file it came from.

@@ -29,7 +29,8 @@ TEST(WriteTerminal, BlinkOrIceBackgroundAndGlyphsBelow0x20) {
                             "B")
                             .picture();
   EXPECT_EQ("\x1b[0;5;93;41mA\x1b[0;33;44mB\x1b[0m\n", writeTerminal(blink));
-  const Picture ice = readAnsi(withSauce("\x1b[5;1;33;41m\x03", 80, 1)).picture();
+  const Picture ice =
+      readAnsi(withSauce("\x1b[5;1;33;41m\x03", 80, 1)).picture();
   EXPECT_EQ("\x1b[0;93;101m\xe2\x99\xa5\x1b[0m\n", writeTerminal(ice));
 }
 
@@ -51,8 +52,7 @@ TEST_F(WriteHtmlTest, StandalonePageWithTitleDateAndViewport) {
                   "<meta name=\"viewport\" content=\"width=device-width, "
                   "initial-scale=1\">"));
   EXPECT_TRUE(has(html, "<meta name=\"date\" content=\"2026-12-09\">"));
-  EXPECT_TRUE(
-      has(html, "<title>Murel &lt;BBS&gt; - board statistics</title>"));
+  EXPECT_TRUE(has(html, "<title>Murel &lt;BBS&gt; - board statistics</title>"));
   EXPECT_TRUE(has(html, "<h1>Murel &lt;BBS&gt; - board statistics</h1>"));
   EXPECT_TRUE(has(html, "<time datetime=\"2026-12-09\">2026-12-09</time>"));
   // Nothing is fetched from elsewhere, and no script is needed.
@@ -73,11 +73,10 @@ TEST_F(WriteHtmlTest, StandalonePageWithTitleDateAndViewport) {
 }
 
 TEST_F(WriteHtmlTest, CellsAsShapesAndTextRuns) {
-  const Picture picture =
-      readAvatar(
-          "\x16\x01\x1e\xc9<&>\x19\xdb\x03\x16\x01\xce"
-          "Z z\x16\x01\x07  b")
-          .picture();
+  const Picture picture = readAvatar(
+                              "\x16\x01\x1e\xc9<&>\x19\xdb\x03\x16\x01\xce"
+                              "Z z\x16\x01\x07  b")
+                              .picture();
   const std::string html = writeHtml(picture, {"t", ""});
   // 80 columns of 8 by 20 units, 10 by 25 CSS pixels at the most.
   EXPECT_TRUE(has(html,
@@ -106,10 +105,11 @@ TEST_F(WriteHtmlTest, CellsAsShapesAndTextRuns) {
                   "<text class=\"f14 k\" x=\"56\" y=\"15\" "
                   "textLength=\"24\" lengthAdjust=\"spacingAndGlyphs\">Z "
                   "z</text>"));
+  EXPECT_TRUE(
+      has(html, "<text class=\"f7\" x=\"96\" y=\"15\" textLength=\"8\""));
   EXPECT_TRUE(has(html,
-                  "<text class=\"f7\" x=\"96\" y=\"15\" textLength=\"8\""));
-  EXPECT_TRUE(has(html, "@media (prefers-reduced-motion:reduce){.k{"
-                        "animation:none}}"));
+                  "@media (prefers-reduced-motion:reduce){.k{"
+                  "animation:none}}"));
 }
 
 TEST_F(WriteHtmlTest, IceBackgroundsAndWidth) {
