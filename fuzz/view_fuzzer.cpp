@@ -438,6 +438,10 @@ CHECKER void checkAnsi(const murel::Picture& picture, std::string_view title) {
   check(format && *format == murel::InputFormat::ansi);
 
   // One under another: the pages joined, an empty row between each two.
+  // A single page reads back as itself, checked above.
+  if (picture.pages.size() < 2) {
+    return;
+  }
   murel::Picture joined = picture;
   joined.pages.clear();
   for (std::size_t p = 0; p < picture.pages.size(); ++p) {

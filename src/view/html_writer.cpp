@@ -213,13 +213,14 @@ int backgroundOf(std::uint8_t attr, bool iceColors) {
   return (attr >> 4 & 7) | (iceColors && (attr & 0x80) ? 8 : 0);
 }
 
-// The class of what shows in the foreground: colour and blinking.
-std::string foregroundClass(std::uint8_t attr, bool iceColors) {
-  std::string name = "f" + std::to_string(attr & 0x0F);
-  if (!iceColors && (attr & 0x80)) {
-    name += " k";
-  }
-  return name;
+// What shows in the foreground: the colour, and 16 more when it blinks.
+int foregroundOf(std::uint8_t attr, bool iceColors) {
+  return (attr & 0x0F) | (!iceColors && (attr & 0x80) ? 16 : 0);
+}
+
+std::string foregroundClass(int foreground) {
+  return "f" + std::to_string(foreground & 0x0F) +
+         (foreground & 16 ? " k" : "");
 }
 
 std::string position(int x, int y, int width) {
@@ -252,9 +253,9 @@ void appendRow(std::string& out, const Row& row, int r, bool iceColors) {
   };
   for (int c = 0; c < columns;) {
     const std::uint8_t ch = cell(c).ch;
-    const std::string fg = foregroundClass(cell(c).attr, iceColors);
+    const int foreground = foregroundOf(cell(c).attr, iceColors);
     const auto sameFg = [&](int at) {
-      return foregroundClass(cell(at).attr, iceColors) == fg;
+      return foregroundOf(cell(at).attr, iceColors) == foreground;
     };
     if (isBlank(ch)) {
       ++c;
@@ -266,8 +267,9 @@ void appendRow(std::string& out, const Row& row, int r, bool iceColors) {
              sameFg(end)) {
         ++end;
       }
-      out += "<use class=\"" + fg + "\" href=\"#g" + hexByte(ch).substr(2) +
-             "\" " + position(c * kCellWidth, y, (end - c) * kCellWidth) +
+      out += "<use class=\"" + foregroundClass(foreground) + "\" href=\"#g" +
+             hexByte(ch).substr(2) + "\" " +
+             position(c * kCellWidth, y, (end - c) * kCellWidth) +
              " height=\"" + std::to_string(kCellHeight) + "\"/>\n";
       c = end;
       continue;
@@ -283,8 +285,9 @@ void appendRow(std::string& out, const Row& row, int r, bool iceColors) {
         break;
       }
     }
-    out += "<text class=\"" + fg + "\" x=\"" + std::to_string(c * kCellWidth) +
-           "\" y=\"" + std::to_string(y + kBaseline) + "\" textLength=\"" +
+    out += "<text class=\"" + foregroundClass(foreground) + "\" x=\"" +
+           std::to_string(c * kCellWidth) + "\" y=\"" +
+           std::to_string(y + kBaseline) + "\" textLength=\"" +
            std::to_string((end - c) * kCellWidth) +
            "\" lengthAdjust=\"spacingAndGlyphs\">";
     for (int i = c; i < end; ++i) {
