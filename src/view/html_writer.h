@@ -27,11 +27,10 @@ std::string writeHtml(const Picture& picture, const HtmlInfo& info);
 std::string_view pcColorHex(int color);
 
 // The geometry of a cell in the drawing's own units; the text baseline is
-// kBaseline units below a row's top, in a font kFontSize units high.
+// kBaseline units below a row's top, in a font 17 units high.
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 20;
 inline constexpr int kBaseline = 15;
-inline constexpr int kFontSize = 17;
 // CSS pixels per unit at the widest.
 inline constexpr double kMaxScale = 1.25;
 
