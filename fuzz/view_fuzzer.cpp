@@ -1,9 +1,14 @@
 // murel2-view's readers and writers. The bytes are played both as an AVATAR
-// colour file and as an ANSI file, and each screen is written as ANSI, HTML
-// and terminal text. Whatever the input:
-//  - the ANSI file, read back, shows the same screen without a warning;
-//  - the HTML body holds only the writer's own tags, and reading its text
-//    back (glyphs to CP437, classes to attributes) gives the same screen;
+// colour file and as an ANSI file (a SAUCE record at their end setting the
+// width and iCE colours), their format is told as the program tells it, and
+// each picture is written as ANSI (page by page and continuous), HTML and
+// terminal text. Whatever the input:
+//  - the ANSI file, read back, shows the same picture without a warning and
+//    is told to be ANSI; the continuous one shows the pages one under
+//    another with an empty row between them;
+//  - the HTML body holds only the writer's own elements, and reading them
+//    back (rectangles to backgrounds, drawn shapes and text glyphs to CP437
+//    and foregrounds) gives what the picture shows in every cell;
 //  - the HTML page and the terminal text are valid UTF-8.
 // The first bytes of the input also serve as the page's title, as a file
 // name of any bytes would.
@@ -13,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "bulletin/cp437.h"
@@ -20,14 +26,14 @@
 #include "view/ansi_writer.h"
 #include "view/avatar_reader.h"
 #include "view/html_writer.h"
+#include "view/input_format.h"
 #include "view/screen.h"
 #include "view/terminal_writer.h"
+#include "view/text_file.h"
 
 namespace {
 
 using murel::Cell;
-using murel::Page;
-using murel::Row;
 
 constexpr std::size_t kTitleBytes = 12;
 
@@ -132,7 +138,7 @@ CHECKER bool consume(std::string_view& text, std::string_view prefix) {
 CHECKER std::optional<int> number(std::string_view& text, int most) {
   std::size_t digits = 0;
   int value = 0;
-  while (digits < text.size() && digits < 3 && text[digits] >= '0' &&
+  while (digits < text.size() && digits < 7 && text[digits] >= '0' &&
          text[digits] <= '9') {
     value = value * 10 + (text[digits] - '0');
     ++digits;
@@ -142,28 +148,6 @@ CHECKER std::optional<int> number(std::string_view& text, int most) {
   }
   text.remove_prefix(digits);
   return value;
-}
-
-// The attribute a `<span class="...">` tag stands for, the tag consumed;
-// nullopt for anything else that starts with '<'.
-CHECKER std::optional<std::uint8_t> spanTag(std::string_view& text) {
-  if (!consume(text, "<span class=\"f")) {
-    return std::nullopt;
-  }
-  const auto foreground = number(text, 15);
-  if (!foreground || !consume(text, " b")) {
-    return std::nullopt;
-  }
-  const auto background = number(text, 7);
-  if (!background) {
-    return std::nullopt;
-  }
-  const bool blink = consume(text, " k");
-  if (!consume(text, "\">")) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(*foreground | *background << 4 |
-                                   (blink ? 0x80 : 0));
 }
 
 // One character of text: an entity the writer uses or a UTF-8 glyph of
@@ -189,40 +173,225 @@ CHECKER std::optional<std::uint8_t> textCharacter(std::string_view& text) {
   return cp437Of(*code);
 }
 
-// The pages the HTML body shows: each `<pre class="page">` a page, its
-// lines rows of spans of text. Anything but those tags, escaped text and
-// full 80-column rows traps.
-CHECKER std::vector<Page> readHtmlBody(std::string_view body) {
-  std::vector<Page> pages;
-  while (!body.empty()) {
-    check(consume(body, "<pre class=\"page\">"));
-    Page page;
-    do {
-      Row row;
-      std::size_t column = 0;
-      while (!body.empty() && body[0] != '\n' && !body.starts_with("</pre>")) {
-        const auto attr = spanTag(body);
-        check(attr.has_value());
-        bool any = false;
-        while (!body.empty() && !consume(body, "</span>")) {
-          const auto ch = textCharacter(body);
-          check(ch.has_value() && column < row.size());
-          row[column++] = Cell{*ch, *attr};
-          any = true;
-        }
-        check(any);  // the writer never opens an empty span
+// A decimal attribute value: `name="N"` with the leading blank.
+CHECKER std::optional<int> attribute(std::string_view& text,
+                                     std::string_view name, int most) {
+  if (!consume(text, " ") || !consume(text, name) || !consume(text, "=\"")) {
+    return std::nullopt;
+  }
+  const auto value = number(text, most);
+  if (!value || !consume(text, "\"")) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+CHECKER std::optional<int> hexDigit(char ch) {
+  if (ch >= '0' && ch <= '9') {
+    return ch - '0';
+  }
+  if (ch >= 'A' && ch <= 'F') {
+    return ch - 'A' + 10;
+  }
+  return std::nullopt;
+}
+
+// Two upper-case hex digits, a drawn glyph's code.
+CHECKER std::optional<std::uint8_t> glyphCode(std::string_view& text) {
+  if (text.size() < 2) {
+    return std::nullopt;
+  }
+  const auto high = hexDigit(text[0]);
+  const auto low = hexDigit(text[1]);
+  if (!high || !low) {
+    return std::nullopt;
+  }
+  text.remove_prefix(2);
+  return static_cast<std::uint8_t>(*high << 4 | *low);
+}
+
+// What a cell shows, as the page can show it: a blank's foreground and
+// blinking cannot be seen, nor can blinking on an iCE picture.
+struct Look {
+  std::uint8_t ch = ' ';  // ' ' for any blank
+  int foreground = -1;    // -1 for a blank
+  bool blink = false;
+  int background = 0;
+  bool operator==(const Look&) const = default;
+};
+
+CHECKER bool isBlank(std::uint8_t ch) {
+  return ch == ' ' || ch == 0x00 || ch == 0xFF;
+}
+
+CHECKER Look lookOf(const Cell& cell, bool ice) {
+  Look look;
+  look.background = (cell.attr >> 4 & 7) | (ice && (cell.attr & 0x80) ? 8 : 0);
+  if (!isBlank(cell.ch)) {
+    look.ch = cell.ch;
+    look.foreground = cell.attr & 0x0F;
+    look.blink = !ice && (cell.attr & 0x80) != 0;
+  }
+  return look;
+}
+
+// `class="fN"` or `class="fN k"` with the leading blank.
+CHECKER std::optional<std::pair<int, bool>> foregroundClass(
+    std::string_view& text) {
+  if (!consume(text, " class=\"f")) {
+    return std::nullopt;
+  }
+  const auto color = number(text, 15);
+  if (!color) {
+    return std::nullopt;
+  }
+  const bool blink = consume(text, " k");
+  if (!consume(text, "\"")) {
+    return std::nullopt;
+  }
+  return std::pair{*color, blink};
+}
+
+// One `<svg class="page">` read back to the looks of its cells. Every
+// element must be one the writer makes, inside the drawing, on the cell
+// grid, and no cell may get two foregrounds.
+CHECKER std::vector<std::vector<Look>> readSvgPage(std::string_view& body,
+                                                   int columns,
+                                                   std::uint32_t symbols[8]) {
+  check(consume(body, "<svg class=\"page\" viewBox=\"0 0 "));
+  const auto width = number(body, 8 * murel::kMaxColumns);
+  check(width.has_value() && *width == 8 * columns && consume(body, " "));
+  const auto height = number(body, 20 * murel::kMaxLines);
+  check(height.has_value() && *height > 0 && *height % 20 == 0 &&
+        consume(body, "\""));
+  const auto shownWidth = attribute(body, "width", 10 * murel::kMaxColumns);
+  const auto shownHeight = attribute(body, "height", 25 * murel::kMaxLines);
+  check(shownWidth && *shownWidth == 10 * columns && shownHeight &&
+        *shownHeight == *height * 5 / 4 && consume(body, ">\n"));
+  const auto rows = static_cast<std::size_t>(*height / 20);
+  std::vector<std::vector<Look>> looks(
+      rows, std::vector<Look>(static_cast<std::size_t>(columns)));
+  std::vector<std::vector<bool>> drawn(
+      rows, std::vector<bool>(static_cast<std::size_t>(columns)));
+  // The cells an element covers: x, y (a row's top) and width in units.
+  const auto cells = [&](int x, int y, int w) {
+    check(x % 8 == 0 && y % 20 == 0 && w % 8 == 0 && w > 0 &&
+          x + w <= 8 * columns && y < *height);
+    return std::tuple{static_cast<std::size_t>(y / 20), x / 8, (x + w) / 8};
+  };
+  const auto mark = [&](std::size_t row, int c, Look look) {
+    check(!drawn[row][static_cast<std::size_t>(c)]);
+    drawn[row][static_cast<std::size_t>(c)] = true;
+    look.background = looks[row][static_cast<std::size_t>(c)].background;
+    looks[row][static_cast<std::size_t>(c)] = look;
+  };
+  while (!consume(body, "</svg>\n")) {
+    if (consume(body, "<rect class=\"b")) {
+      const auto background = number(body, 15);
+      check(background.has_value() && *background != 0 && consume(body, "\""));
+      const auto x = attribute(body, "x", 8 * murel::kMaxColumns);
+      const auto y = attribute(body, "y", 20 * murel::kMaxLines);
+      const auto w = attribute(body, "width", 8 * murel::kMaxColumns);
+      const auto h = attribute(body, "height", 20);
+      check(x && y && w && h && *h == 20 && consume(body, "/>\n"));
+      const auto [row, from, to] = cells(*x, *y, *w);
+      for (int c = from; c < to; ++c) {
+        auto& look = looks[row][static_cast<std::size_t>(c)];
+        check(look.background == 0 && !drawn[row][static_cast<std::size_t>(c)]);
+        look.background = *background;
       }
-      check(column == row.size());
-      page.rows.push_back(row);
-    } while (consume(body, "\n"));
-    check(consume(body, "</pre>\n"));
-    pages.push_back(std::move(page));
+    } else if (consume(body, "<use")) {
+      const auto fg = foregroundClass(body);
+      check(fg.has_value() && consume(body, " href=\"#g"));
+      const auto code = glyphCode(body);
+      check(code && murel::isDrawnGlyph(*code) && consume(body, "\""));
+      check((symbols[*code >> 5] >> (*code & 31) & 1) != 0);
+      const auto x = attribute(body, "x", 8 * murel::kMaxColumns);
+      const auto y = attribute(body, "y", 20 * murel::kMaxLines);
+      const auto w = attribute(body, "width", 8 * murel::kMaxColumns);
+      const auto h = attribute(body, "height", 20);
+      check(x && y && w && h && *h == 20 && consume(body, "/>\n"));
+      const auto [row, from, to] = cells(*x, *y, *w);
+      check(to - from == 1 || murel::isStretchableGlyph(*code));
+      for (int c = from; c < to; ++c) {
+        mark(row, c, Look{*code, fg->first, fg->second, 0});
+      }
+    } else {
+      check(consume(body, "<text"));
+      const auto fg = foregroundClass(body);
+      const auto x = attribute(body, "x", 8 * murel::kMaxColumns);
+      const auto baseline = attribute(body, "y", 20 * murel::kMaxLines);
+      const auto w = attribute(body, "textLength", 8 * murel::kMaxColumns);
+      check(fg && x && baseline && w && *baseline % 20 == 15 &&
+            consume(body, " lengthAdjust=\"spacingAndGlyphs\">"));
+      const auto [row, from, to] = cells(*x, *baseline - 15, *w);
+      int c = from;
+      while (!consume(body, "</text>\n")) {
+        check(!body.empty());
+        const auto ch = textCharacter(body);
+        check(ch.has_value() && c < to && *ch != 0xFF);
+        // Text runs hold glyphs and single blanks between them.
+        check(!murel::isDrawnGlyph(*ch));
+        if (*ch == ' ') {
+          check(c > from && c + 1 < to);
+          ++c;
+          continue;
+        }
+        mark(row, c++, Look{*ch, fg->first, fg->second, 0});
+      }
+      check(c == to);
+    }
+  }
+  return looks;
+}
+
+// The page's body: the header with the title (and date), the symbols of
+// the drawn glyphs, then one drawing a page. Anything else traps.
+CHECKER std::vector<std::vector<std::vector<Look>>> readHtmlBody(
+    std::string_view body, std::size_t titleLength, int columns) {
+  check(consume(body, "<header><h1>"));
+  std::size_t length = 0;
+  while (!consume(body, "</h1>")) {
+    check(!body.empty() && textCharacter(body).has_value());
+    ++length;
+  }
+  check(length == titleLength);
+  check(consume(body,
+                "<p><time datetime=\"2026-12-09\">2026-12-09</time></p>"
+                "</header>\n"));
+  check(consume(body, "<svg class=\"defs\" aria-hidden=\"true\">"));
+  std::uint32_t symbols[8] = {};
+  while (consume(body, "<symbol id=\"g")) {
+    const auto code = glyphCode(body);
+    check(code && murel::isDrawnGlyph(*code));
+    symbols[*code >> 5] |= 1u << (*code & 31);
+    check(consume(body,
+                  "\" viewBox=\"0 0 8 20\" preserveAspectRatio=\"none\" "
+                  "overflow=\"visible\"><path d=\""));
+    while (!body.empty() && body[0] != '"') {
+      const char ch = body[0];
+      check((ch >= '0' && ch <= '9') || ch == ' ' || ch == '-' || ch == 'M' ||
+            ch == 'h' || ch == 'v' || ch == 'z');
+      body.remove_prefix(1);
+    }
+    check(consume(body, "\""));
+    if (consume(body, " fill-opacity=\"")) {
+      check(consume(body, ".25\"") || consume(body, ".5\"") ||
+            consume(body, ".75\""));
+    }
+    check(consume(body, "/></symbol>"));
+  }
+  check(consume(body, "</svg>\n"));
+  std::vector<std::vector<std::vector<Look>>> pages;
+  while (!body.empty()) {
+    pages.push_back(readSvgPage(body, columns, symbols));
   }
   return pages;
 }
 
-CHECKER void checkHtml(const std::vector<Page>& pages, std::string_view title) {
-  const std::string html = murel::writeHtml(pages, title);
+CHECKER void checkHtml(const murel::Picture& picture, std::string_view title) {
+  const std::string html =
+      murel::writeHtml(picture, {std::string(title), "20261209"});
   check(isUtf8(html));
 
   const std::string_view page(html);
@@ -247,19 +416,56 @@ CHECKER void checkHtml(const std::vector<Page>& pages, std::string_view title) {
   check(bodyFrom <= page.size() - kBodyEnd.size());
   const std::string_view body =
       page.substr(bodyFrom, page.size() - kBodyEnd.size() - bodyFrom);
-  check(readHtmlBody(body) == pages);
+  const auto pages = readHtmlBody(body, title.size(), picture.columns);
+  check(pages.size() == picture.pages.size());
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    const auto& rows = picture.pages[p].rows;
+    check(pages[p].size() == rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      for (std::size_t c = 0; c < rows[r].size(); ++c) {
+        check(pages[p][r][c] == lookOf(rows[r][c], picture.iceColors));
+      }
+    }
+  }
 }
 
-CHECKER void checkAnsi(const std::vector<Page>& pages, std::string_view title) {
+CHECKER void checkAnsi(const murel::Picture& picture, std::string_view title) {
   const std::string ansi =
-      murel::writeAnsi(pages, {std::string(title), "20261209"});
+      murel::writeAnsi(picture, {std::string(title), "20261209"});
   const murel::ScreenReading back = murel::readAnsi(ansi);
   check(back.warnings.empty());
-  check(back.screen.pages() == pages);
+  check(back.picture() == picture);
+  const auto format = murel::detectFormat(ansi).format;
+  check(format && *format == murel::InputFormat::ansi);
+
+  // One under another: the pages joined, an empty row between each two.
+  // A single page reads back as itself, checked above.
+  if (picture.pages.size() < 2) {
+    return;
+  }
+  murel::Picture joined = picture;
+  joined.pages.clear();
+  for (std::size_t p = 0; p < picture.pages.size(); ++p) {
+    if (p == 0) {
+      joined.pages.emplace_back();
+    } else {
+      joined.pages[0].rows.emplace_back(
+          static_cast<std::size_t>(picture.columns));
+    }
+    const auto& rows = picture.pages[p].rows;
+    joined.pages[0].rows.insert(joined.pages[0].rows.end(), rows.begin(),
+                                rows.end());
+  }
+  const std::string continuous =
+      murel::writeAnsi(picture, {}, murel::AnsiPages::oneUnderAnother);
+  const murel::ScreenReading all = murel::readAnsi(continuous);
+  check(all.screen.full() || all.warnings.empty());
+  check(all.screen.full() || all.picture() == joined);
 }
 
-CHECKER void checkTerminal(const std::vector<Page>& pages) {
-  const std::string text = murel::writeTerminal(pages);
+CHECKER void checkTerminal(const murel::Picture& picture) {
+  const auto& pages = picture.pages;
+  const std::string text = murel::writeTerminal(picture);
   check(isUtf8(text));
   // One line per row and an empty one between pages: nothing in a row ends
   // a line early.
@@ -272,11 +478,23 @@ CHECKER void checkTerminal(const std::vector<Page>& pages) {
 CHECKER void checkAll(const murel::ScreenReading& reading,
                       std::string_view title) {
   check(reading.warnings.size() <= murel::kMaxWarnings);
-  const std::vector<Page> pages = reading.screen.pages();
-  check(murel::lineCount(pages) <= static_cast<std::size_t>(murel::kMaxLines));
-  checkAnsi(pages, title);
-  checkHtml(pages, title);
-  checkTerminal(pages);
+  const murel::Picture picture = reading.picture();
+  check(picture.columns >= 1 && picture.columns <= murel::kMaxColumns);
+  check(murel::lineCount(picture.pages) <=
+        static_cast<std::size_t>(murel::kMaxLines));
+  for (const auto& page : picture.pages) {
+    for (const auto& row : page.rows) {
+      check(row.size() == static_cast<std::size_t>(picture.columns));
+      for (const Cell& cell : row) {
+        // Bytes the ANSI reader acts on never stand in a cell, so every
+        // cell can be written as its byte.
+        check(!murel::isAnsiControl(cell.ch) && cell.ch != 0);
+      }
+    }
+  }
+  checkAnsi(picture, title);
+  checkHtml(picture, title);
+  checkTerminal(picture);
 }
 
 }  // namespace
@@ -285,6 +503,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string_view title = bytes.substr(0, kTitleBytes);
+  const murel::FormatGuess guess = murel::detectFormat(bytes);
+  check(guess.format.has_value() || !guess.reason.empty());
   checkAll(murel::readAvatar(bytes), title);
   checkAll(murel::readAnsi(bytes), title);
   return 0;

@@ -11,9 +11,9 @@ needed+=(clang libgtest-dev faketime clang-format libclang-rt-14-dev)
 needed+=(dpkg-dev lintian man-db)
 # The JsonOut file is checked against its schema by an independent validator.
 needed+=(python3-jsonschema)
-# murel2-view's HTML page is checked in a real browser, with a monospace
-# font that has the box-drawing characters.
-needed+=(chromium fonts-dejavu-core)
+# murel2-view's HTML page is checked in a real browser, with two different
+# monospace fonts, its screenshots decoded with libpng.
+needed+=(chromium fonts-dejavu-core fonts-liberation libpng-dev)
 fi
 missing=()
 for pkg in "${needed[@]}"; do

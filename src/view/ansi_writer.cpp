@@ -12,46 +12,12 @@ constexpr Cell kBlank{};
 
 // The last column that shows more than an untouched cell, or -1.
 int lastUsedColumn(const Row& row) {
-  for (int c = kColumns - 1; c >= 0; --c) {
+  for (int c = static_cast<int>(row.size()) - 1; c >= 0; --c) {
     if (row[static_cast<std::size_t>(c)] != kBlank) {
       return c;
     }
   }
   return -1;
-}
-
-void appendLittleEndian(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) {
-    out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  }
-}
-
-void appendField(std::string& out, std::string_view text, std::size_t width,
-                 char fill) {
-  const std::string_view cut = text.substr(0, std::min(text.size(), width));
-  out += cut;
-  out.append(width - cut.size(), fill);
-}
-
-std::string sauceRecord(const SauceInfo& sauce, std::uint32_t fileSize,
-                        std::size_t lines) {
-  std::string record = "SAUCE00";
-  appendField(record, sauce.title, 35, ' ');
-  appendField(record, "", 20, ' ');  // author
-  appendField(record, "", 20, ' ');  // group
-  appendField(record, sauce.date.size() == 8 ? sauce.date : "", 8, ' ');
-  appendLittleEndian(record, fileSize, 4);
-  record += '\x01';                         // data type: character
-  record += '\x01';                         // file type: ANSi
-  appendLittleEndian(record, kColumns, 2);  // width in characters
-  appendLittleEndian(
-      record, static_cast<std::uint32_t>(std::min<std::size_t>(lines, 0xFFFF)),
-      2);
-  appendLittleEndian(record, 0, 4);  // TInfo3, TInfo4
-  record += '\x00';                  // no comment block
-  record += '\x00';  // flags: bit 7 blinks; the font's own spacing
-  appendField(record, "IBM VGA", 22, '\0');
-  return record;
 }
 
 }  // namespace
@@ -74,18 +40,30 @@ std::string ansiBbsAttr(std::uint8_t attr) {
   return sgr;
 }
 
-std::string writeAnsi(const std::vector<Page>& pages, const SauceInfo& sauce) {
-  std::string out;
-  for (const auto& page : pages) {
-    out += kReset;
-    out += kClearAndHome;
+std::string writeAnsi(const Picture& picture, const SauceInfo& sauce,
+                      AnsiPages pages) {
+  // Whatever colours the terminal had, the picture starts from the default.
+  std::string out(pages == AnsiPages::clearEach ? "" : kReset);
+  std::size_t lines = 0;
+  bool afterFullRow = false;
+  for (std::size_t p = 0; p < picture.pages.size(); ++p) {
+    if (pages == AnsiPages::clearEach) {
+      out += kReset;
+      out += kClearAndHome;
+      afterFullRow = false;
+    } else if (p > 0) {
+      // The empty line that parts the pages; after a full row the cursor
+      // is still on it, so that takes a second line end.
+      out += afterFullRow ? "\r\n\r\n" : "\r\n";
+      afterFullRow = false;
+      ++lines;
+    }
     std::uint8_t attr = kDefaultAttr;
-    bool afterFullRow = false;
-    for (const auto& row : page.rows) {
+    for (const auto& row : picture.pages[p].rows) {
       const int last = lastUsedColumn(row);
-      // After a full row the cursor waits in column 80, where terminals
-      // disagree on what a line end does; a printed character lands at the
-      // start of the next line on all of them.
+      // After a full row the cursor waits in the last column, where
+      // terminals disagree on what a line end does; a printed character
+      // lands at the start of the next line on all of them.
       const int end = (afterFullRow && last < 0) ? 0 : last;
       for (int c = 0; c <= end; ++c) {
         const Cell& cell = row[static_cast<std::size_t>(c)];
@@ -101,15 +79,17 @@ std::string writeAnsi(const std::vector<Page>& pages, const SauceInfo& sauce) {
         out += kReset;
         attr = kDefaultAttr;
       }
-      afterFullRow = end == kColumns - 1;
+      afterFullRow = end == picture.columns - 1;
       if (!afterFullRow) {
         out += "\r\n";
       }
+      ++lines;
     }
   }
   const auto fileSize = static_cast<std::uint32_t>(out.size());
   out += '\x1a';
-  out += sauceRecord(sauce, fileSize, lineCount(pages));
+  out +=
+      sauceRecord(sauce, fileSize, picture.columns, lines, picture.iceColors);
   return out;
 }
 

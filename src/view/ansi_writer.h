@@ -1,25 +1,27 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "view/sauce.h"
 #include "view/screen.h"
 
 namespace murel {
 
-// What the SAUCE record at the end of an .ANS file tells about it.
-struct SauceInfo {
-  std::string title;  // cut to 35 characters
-  std::string date;   // CCYYMMDD, or empty when unknown
+enum class AnsiPages {
+  // Each page after a clear screen, as a caller's terminal shows a
+  // bulletin page by page.
+  clearEach,
+  // The pages one under another with an empty line between them, no
+  // clear screen: galleries and viewers that do not pause show them all.
+  oneUnderAnother,
 };
 
-inline constexpr std::size_t kSauceBytes = 128;
-
-// The pages as an ANSI-BBS file: CP437 bytes, colours by SGR sequences
-// (bold for the bright foregrounds, blink for bit 7), CR LF line ends, each
-// page after a clear screen, then 0x1A and a SAUCE record (character data,
-// ANSi, 80 columns, the number of lines).
-std::string writeAnsi(const std::vector<Page>& pages, const SauceInfo& sauce);
+// The picture as an ANSI-BBS file: CP437 bytes, colours by SGR sequences
+// (bold for the bright foregrounds, blink for bit 7), CR LF line ends, then
+// 0x1A and a SAUCE record (character data, ANSi, the picture's width, the
+// number of lines, the iCE flag of an iCE picture).
+std::string writeAnsi(const Picture& picture, const SauceInfo& sauce,
+                      AnsiPages pages = AnsiPages::clearEach);
 
 // The SGR sequence that sets `attr` on an ANSI-BBS terminal.
 std::string ansiBbsAttr(std::uint8_t attr);

@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "view/ansi_sequences.h"
+#include "view/text_file.h"
+
 namespace murel {
 
 namespace {
@@ -10,13 +13,17 @@ constexpr unsigned char kAvatarCommand = 0x16;  // ^V, the AVATAR/0 lead-in
 constexpr unsigned char kRepeat = 0x19;         // ^Y char count
 constexpr unsigned char kClearScreen = 0x0C;
 constexpr unsigned char kBoardControl = 0x0F;  // 0x0F and a letter: for the BBS
-constexpr unsigned char kEndOfText = 0x1A;
+constexpr unsigned char kEscape = 0x1B;
 // An AVATAR/0 clear screen leaves cyan on black in force.
 constexpr std::uint8_t kAttrAfterClear = 0x03;
 
 class AvatarPlayer {
  public:
-  explicit AvatarPlayer(std::string_view bytes) : bytes_(bytes) {}
+  explicit AvatarPlayer(std::string_view file) {
+    const TextFile text = openText(file, result_);
+    bytes_ = text.bytes;
+    result_.iceColors = text.iceColors;
+  }
 
   ScreenReading play() {
     playUntilEnd(result_, pos_, bytes_.size(), [this] { return step(); });
@@ -37,20 +44,14 @@ class AvatarPlayer {
         if (!take(2, args, start, "^Y")) {
           return false;
         }
-        const auto ch = static_cast<unsigned char>(args[0]);
-        if (ch < 0x20) {
-          result_.warn(start,
-                       "repeat of control byte " + hexByte(ch) + " skipped");
-          return true;
-        }
-        for (int n = static_cast<unsigned char>(args[1]); n > 0; --n) {
-          screen.put(ch);
-        }
+        repeat(args.substr(0, 1), static_cast<unsigned char>(args[1]), start);
         return true;
       }
       case kClearScreen:
+        screen.insertMode = false;
         screen.clearScreen();
         screen.attr = kAttrAfterClear;
+        sequences_.attributeSet();
         return true;
       case kBoardControl:
         if (pos_ < bytes_.size() &&
@@ -60,6 +61,9 @@ class AvatarPlayer {
           result_.warn(start, "control byte 0x0F skipped");
         }
         return true;
+      case kEscape:
+        sequences_.play(bytes_, pos_, start, result_);
+        return true;
       case kEndOfText:
         return false;
       case 0x01:  // the board's own marks: nothing to show
@@ -67,8 +71,56 @@ class AvatarPlayer {
       case 0x0B:
         return true;
       default:
-        result_.playPlain(byte, start);
+        playPlain(byte, start);
         return true;
+    }
+  }
+
+  // A byte with no command of its own: a line end, tab, backspace or bell
+  // acts on the screen, a printable byte is shown, and any other control
+  // byte is skipped with a warning.
+  void playPlain(std::uint8_t byte, std::size_t offset) {
+    Screen& screen = result_.screen;
+    switch (byte) {
+      case '\n':
+        screen.carriageReturn();
+        screen.lineFeed();
+        return;
+      case '\r':
+        screen.carriageReturn();
+        return;
+      case '\t':
+        screen.tab();
+        return;
+      case '\b':
+        screen.left(1);
+        return;
+      case 0x07:  // the bell
+        return;
+      default:
+        if (byte < 0x20) {
+          result_.warn(offset, "control byte " + hexByte(byte) + " skipped");
+        } else {
+          screen.put(byte);
+        }
+    }
+  }
+
+  // `pattern` shown `times` times (^Y and ^V^Y). A control byte has no
+  // glyph here: the repeat is skipped with a warning.
+  void repeat(std::string_view pattern, int times, std::size_t start) {
+    for (const char ch : pattern) {
+      if (static_cast<unsigned char>(ch) < 0x20) {
+        result_.warn(start, "repeat of control byte " +
+                                hexByte(static_cast<unsigned char>(ch)) +
+                                " skipped");
+        return;
+      }
+    }
+    for (; times > 0 && !result_.screen.full(); --times) {
+      for (const char ch : pattern) {
+        result_.screen.put(static_cast<unsigned char>(ch));
+      }
     }
   }
 
@@ -79,14 +131,23 @@ class AvatarPlayer {
     if (!take(1, code, start, "^V")) {
       return false;
     }
+    const auto number = static_cast<unsigned char>(code[0]);
+    // Insert mode lasts until the next command other than a repeat.
+    if (number != 0x19) {
+      screen.insertMode = false;
+    }
     std::string_view args;
-    switch (code[0]) {
+    const auto arg = [&args](std::size_t i) {
+      return static_cast<int>(static_cast<unsigned char>(args[i]));
+    };
+    switch (number) {
       case 0x01:
         if (!take(1, args, start, "^V^A")) {
           return false;
         }
         // All eight bits: murel2 writes a blinking attribute this way too.
-        screen.attr = static_cast<std::uint8_t>(args[0]);
+        screen.attr = static_cast<std::uint8_t>(arg(0));
+        sequences_.attributeSet();
         return true;
       case 0x02:
         screen.attr |= 0x80;
@@ -110,13 +171,62 @@ class AvatarPlayer {
         if (!take(2, args, start, "^V^H")) {
           return false;
         }
-        screen.moveTo(static_cast<unsigned char>(args[0]),
-                      static_cast<unsigned char>(args[1]));
+        screen.moveTo(arg(0), arg(1));
         return true;
+      case 0x09:
+        screen.insertMode = true;
+        return true;
+      case 0x0A:  // lines, then the area's corners, 1-based
+      case 0x0B:
+        if (!take(5, args, start, number == 0x0A ? "^V^J" : "^V^K")) {
+          return false;
+        }
+        screen.scrollArea(arg(1) - 1, arg(2) - 1, arg(3) - 1, arg(4) - 1,
+                          number == 0x0A ? arg(0) : -arg(0));
+        return true;
+      case 0x0C:  // attribute, lines, columns from the cursor
+        if (!take(3, args, start, "^V^L")) {
+          return false;
+        }
+        screen.attr = static_cast<std::uint8_t>(arg(0));
+        sequences_.attributeSet();
+        screen.fillArea(screen.row(), screen.column(), arg(1), arg(2),
+                        Cell{' ', screen.attr});
+        return true;
+      case 0x0D:  // attribute, character, lines, columns from the cursor
+        if (!take(4, args, start, "^V^M")) {
+          return false;
+        }
+        screen.attr = static_cast<std::uint8_t>(arg(0));
+        sequences_.attributeSet();
+        if (arg(1) < 0x20) {
+          result_.warn(start, "area of control byte " +
+                                  hexByte(static_cast<std::uint8_t>(arg(1))) +
+                                  " skipped");
+          return true;
+        }
+        screen.fillArea(screen.row(), screen.column(), arg(2), arg(3),
+                        Cell{static_cast<std::uint8_t>(arg(1)), screen.attr});
+        return true;
+      case 0x0E:
+        screen.deleteCharacters(1);
+        return true;
+      case 0x19: {  // the pattern's length, the pattern, the count
+        if (!take(1, args, start, "^V^Y")) {
+          return false;
+        }
+        std::string_view pattern;
+        std::string_view times;
+        if (!take(static_cast<std::size_t>(arg(0)), pattern, start, "^V^Y") ||
+            !take(1, times, start, "^V^Y")) {
+          return false;
+        }
+        repeat(pattern, static_cast<unsigned char>(times[0]), start);
+        return true;
+      }
       default:
-        result_.warn(start, "unknown AVATAR command ^V " +
-                                hexByte(static_cast<unsigned char>(code[0])) +
-                                " skipped");
+        result_.warn(
+            start, "unknown AVATAR command ^V " + hexByte(number) + " skipped");
         return true;
     }
   }
@@ -156,13 +266,14 @@ class AvatarPlayer {
 
   std::string_view bytes_;
   std::size_t pos_ = 0;
+  AnsiSequences sequences_;
   ScreenReading result_;
 };
 
 }  // namespace
 
-ScreenReading readAvatar(std::string_view bytes) {
-  return AvatarPlayer(bytes).play();
+ScreenReading readAvatar(std::string_view file) {
+  return AvatarPlayer(file).play();
 }
 
 }  // namespace murel

@@ -55,6 +55,26 @@ TEST(ReadAvatar, EachCommandAndControlByte) {
       {"\x16\x08\x00\xff"
        "X"s,
        std::string(79, ' ') + "X"},
+      // AVATAR/0+: ^V^I insert mode, ended by the next other command.
+      {"AB\x16\x05\x16\x09XY\x16\x06Z", "AXYBZ"},
+      // ^V^J and ^V^K scroll an area (lines, top, left, bottom, right).
+      {"A\nB\nC\x16\x0a\x01\x01\x01\x03\x50", "B\nC"},
+      {"AB\nCD\x16\x0b\x01\x01\x01\x02\x01", " B\nAD"},
+      // ^V^L clears an area from the cursor (attribute, lines, columns)
+      // and keeps the attribute; ^V^M fills one with a character.
+      {"ABCD\nEFGH\x16\x08\x01\x02\x16\x0c\x1e\x02\x02X",
+       "A[1E]X [07]D\nE[1E]  [07]H"},
+      {"\x16\x0d\x1e\xb0\x02\x03", "[1E]\xb0\xb0\xb0\n[1E]\xb0\xb0\xb0"},
+      // ^V^N deletes the character at the cursor.
+      {"ABCD\x16\x05\x16\x05\x16\x05\x16\x0e", "ACD"},
+      // ^V^Y repeats a pattern.
+      {"\x16\x19\x02"
+       "ab\x03",
+       "ababab"},
+      // ANSI sequences mixed in, as AVATAR terminals understand them too.
+      {"\x16\x01\x1e"
+       "A\x1b[0;1;32mB\x1b[2;1HC",
+       "[1E]A[0A]B\n[0A]C"},
       // ^Y char count.
       {"\x19\xc4\x03", "\xc4\xc4\xc4"},
       {"A\x19\xc4\x00"
@@ -101,16 +121,23 @@ TEST(ReadAvatar, EachCommandAndControlByte) {
 
 TEST(ReadAvatar, SkipsWhatItDoesNotKnowWithAWarning) {
   const std::pair<std::string, std::string> cases[] = {
-      {"\x16\x09"
+      {"\x16\x10"
        "A",
-       "unknown AVATAR command ^V 0x09"},
+       "unknown AVATAR command ^V 0x10"},
       {"A\x16", "^V cut short"},
       {"A\x16\x01", "^V^A cut short"},
       {"A\x16\x08\x01", "^V^H cut short"},
       {"A\x19\xc4", "^Y cut short"},
-      {"\x1b"
+      {"\x1b(BA", "escape sequence without ["},
+      {"\x1c"
        "A",
-       "control byte 0x1B"},
+       "control byte 0x1C"},
+      {"\x16\x0d\x1e\x05\x01\x01"
+       "A",
+       "area of control byte 0x05"},
+      {"A\x16\x19\x03"
+       "ab",
+       "^V^Y cut short"},
       {"\x0f"
        "1A",
        "control byte 0x0F"},
@@ -130,9 +157,9 @@ TEST(ReadAvatar, SkipsWhatItDoesNotKnowWithAWarning) {
 }
 
 TEST(ReadAvatar, WarningsNameTheByteAndStopCounting) {
-  const ScreenReading reading = readAvatar("AB\x1b" + std::string(30, '\x1b'));
+  const ScreenReading reading = readAvatar("AB\x1c" + std::string(30, '\x1c'));
   ASSERT_EQ(kMaxWarnings, reading.warnings.size());
-  EXPECT_EQ("byte 2: control byte 0x1B skipped", reading.warnings[0]);
+  EXPECT_EQ("byte 2: control byte 0x1C skipped", reading.warnings[0]);
   EXPECT_EQ(31 - kMaxWarnings, reading.moreWarnings);
 }
 

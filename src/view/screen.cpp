@@ -17,11 +17,16 @@ std::string hexByte(std::uint8_t value) {
   return {'0', 'x', kDigits[value >> 4], kDigits[value & 0x0F]};
 }
 
-Screen::Screen() : pages_(1) {}
+Screen::Screen(int columns)
+    : columns_(std::clamp(columns, 1, kMaxColumns)), pages_(1) {}
 
-Row* Screen::rowForWriting() {
+int Screen::pageRows() const {
+  return static_cast<int>(pages_.back().rows.size());
+}
+
+Row* Screen::rowForWriting(int row) {
   auto& rows = pages_.back().rows;
-  const auto needed = static_cast<std::size_t>(row_) + 1;
+  const auto needed = static_cast<std::size_t>(row) + 1;
   if (rows.size() < needed) {
     const int added = static_cast<int>(needed - rows.size());
     if (linesUsed_ + added > kMaxLines) {
@@ -29,9 +34,9 @@ Row* Screen::rowForWriting() {
       return nullptr;
     }
     linesUsed_ += added;
-    rows.resize(needed);
+    rows.resize(needed, Row(static_cast<std::size_t>(columns_)));
   }
-  return &rows[static_cast<std::size_t>(row_)];
+  return &rows[static_cast<std::size_t>(row)];
 }
 
 void Screen::put(std::uint8_t ch) {
@@ -40,10 +45,14 @@ void Screen::put(std::uint8_t ch) {
     column_ = 0;
     down(1);
   }
-  if (Row* row = rowForWriting()) {
-    (*row)[static_cast<std::size_t>(column_)] = Cell{ch, attr};
+  if (Row* row = rowForWriting(row_)) {
+    const auto at = row->begin() + column_;
+    if (insertMode) {
+      std::move_backward(at, row->end() - 1, row->end());
+    }
+    *at = Cell{ch, attr};
   }
-  if (column_ == kColumns - 1) {
+  if (column_ == columns_ - 1) {
     wrapPending_ = true;
   } else {
     ++column_;
@@ -62,7 +71,7 @@ void Screen::lineFeed() {
 
 void Screen::tab() {
   wrapPending_ = false;
-  column_ = std::min(kColumns - 1, (column_ / 8 + 1) * 8);
+  column_ = std::min(columns_ - 1, (column_ / 8 + 1) * 8);
 }
 
 void Screen::up(int count) {
@@ -82,19 +91,37 @@ void Screen::left(int count) {
 
 void Screen::right(int count) {
   wrapPending_ = false;
-  column_ = std::min(kColumns - 1, column_ + std::clamp(count, 0, kColumns));
+  column_ = std::min(columns_ - 1, column_ + std::clamp(count, 0, columns_));
 }
 
 void Screen::moveTo(int row, int column) {
   wrapPending_ = false;
   row_ = std::clamp(row, 1, kMaxLines + 1) - 1;
-  column_ = std::clamp(column, 1, kColumns) - 1;
+  column_ = std::clamp(column, 1, columns_) - 1;
 }
 
-void Screen::clearToEndOfLine() {
+void Screen::clearInLine(int mode) {
   wrapPending_ = false;
-  if (Row* row = rowForWriting()) {
-    std::fill(row->begin() + column_, row->end(), Cell{' ', attr});
+  if (Row* row = rowForWriting(row_)) {
+    const auto cursor = row->begin() + column_;
+    const Cell blank{' ', attr};
+    if (mode == 0) {
+      std::fill(cursor, row->end(), blank);
+    } else if (mode == 1) {
+      std::fill(row->begin(), cursor + 1, blank);
+    } else {
+      std::fill(row->begin(), row->end(), blank);
+    }
+  }
+}
+
+void Screen::clearInPage(int mode) {
+  const int rows = pageRows();
+  clearInLine(mode);
+  if (mode == 0) {
+    fillArea(row_ + 1, 0, rows - row_ - 1, columns_, Cell{' ', attr});
+  } else {
+    fillArea(0, 0, std::min(row_, rows), columns_, Cell{' ', attr});
   }
 }
 
@@ -104,6 +131,75 @@ void Screen::clearScreen() {
   column_ = 0;
   if (!pages_.back().rows.empty()) {
     pages_.emplace_back();
+  }
+}
+
+void Screen::insertBlanks(int count) {
+  wrapPending_ = false;
+  if (Row* row = rowForWriting(row_)) {
+    const int moved = std::clamp(count, 0, columns_ - column_);
+    const auto cursor = row->begin() + column_;
+    std::move_backward(cursor, row->end() - moved, row->end());
+    std::fill(cursor, cursor + moved, Cell{' ', attr});
+  }
+}
+
+void Screen::deleteCharacters(int count) {
+  wrapPending_ = false;
+  if (Row* row = rowForWriting(row_)) {
+    const int removed = std::clamp(count, 0, columns_ - column_);
+    const auto cursor = row->begin() + column_;
+    std::move(cursor + removed, row->end(), cursor);
+    std::fill(row->end() - removed, row->end(), Cell{' ', attr});
+  }
+}
+
+void Screen::eraseCharacters(int count) {
+  wrapPending_ = false;
+  fillArea(row_, column_, 1, count, Cell{' ', attr});
+}
+
+void Screen::fillArea(int top, int left, int rows, int cols, Cell cell) {
+  top = std::clamp(top, 0, kMaxLines);
+  left = std::clamp(left, 0, columns_);
+  const int bottom = std::min(kMaxLines, top + std::clamp(rows, 0, kMaxLines));
+  const int right = std::min(columns_, left + std::clamp(cols, 0, columns_));
+  for (int r = top; r < bottom && left < right; ++r) {
+    Row* row = rowForWriting(r);
+    if (row == nullptr) {
+      return;
+    }
+    std::fill(row->begin() + left, row->begin() + right, cell);
+  }
+}
+
+void Screen::scrollArea(int top, int left, int bottom, int right, int lines) {
+  top = std::clamp(top, 0, kMaxLines - 1);
+  bottom = std::clamp(bottom, top, kMaxLines - 1);
+  left = std::clamp(left, 0, columns_ - 1);
+  right = std::clamp(right, left, columns_ - 1);
+  const int height = bottom - top + 1;
+  const int width = right - left + 1;
+  const int shift = std::clamp(lines, -height, height);
+  if (shift == 0 || rowForWriting(bottom) == nullptr) {
+    return;
+  }
+  auto& rows = pages_.back().rows;
+  const auto copyRow = [&](int from, int to) {
+    const auto source = rows[static_cast<std::size_t>(from)].begin() + left;
+    std::copy(source, source + width,
+              rows[static_cast<std::size_t>(to)].begin() + left);
+  };
+  if (shift > 0) {
+    for (int r = top; r + shift <= bottom; ++r) {
+      copyRow(r + shift, r);
+    }
+    fillArea(bottom - shift + 1, left, shift, width, Cell{' ', attr});
+  } else {
+    for (int r = bottom; r + shift >= top; --r) {
+      copyRow(r + shift, r);
+    }
+    fillArea(top, left, -shift, width, Cell{' ', attr});
   }
 }
 
@@ -124,32 +220,6 @@ std::vector<Page> Screen::pages() const {
   return result;
 }
 
-void ScreenReading::playPlain(std::uint8_t byte, std::size_t offset) {
-  switch (byte) {
-    case '\n':
-      screen.carriageReturn();
-      screen.lineFeed();
-      return;
-    case '\r':
-      screen.carriageReturn();
-      return;
-    case '\t':
-      screen.tab();
-      return;
-    case '\b':
-      screen.left(1);
-      return;
-    case 0x07:  // the bell
-      return;
-    default:
-      if (byte < 0x20) {
-        warn(offset, "control byte " + hexByte(byte) + " skipped");
-      } else {
-        screen.put(byte);
-      }
-  }
-}
-
 void ScreenReading::warn(std::size_t offset, const std::string& text) {
   if (warnings.size() < kMaxWarnings) {
     warnings.push_back("byte " + std::to_string(offset) + ": " + text);
@@ -166,22 +236,28 @@ std::size_t lineCount(const std::vector<Page>& pages) {
   return lines;
 }
 
-std::string firstDifference(const std::vector<Page>& expected,
-                            const std::vector<Page>& actual) {
-  if (expected.size() != actual.size()) {
-    return std::to_string(expected.size()) + " pages expected, " +
-           std::to_string(actual.size()) + " found";
+std::string firstDifference(const Picture& expected, const Picture& actual) {
+  if (expected.columns != actual.columns) {
+    return std::to_string(expected.columns) + " columns expected, " +
+           std::to_string(actual.columns) + " found";
   }
-  for (std::size_t p = 0; p < expected.size(); ++p) {
-    const auto& want = expected[p].rows;
-    const auto& got = actual[p].rows;
+  if (expected.iceColors != actual.iceColors) {
+    return expected.iceColors ? "iCE colours expected" : "no iCE expected";
+  }
+  if (expected.pages.size() != actual.pages.size()) {
+    return std::to_string(expected.pages.size()) + " pages expected, " +
+           std::to_string(actual.pages.size()) + " found";
+  }
+  for (std::size_t p = 0; p < expected.pages.size(); ++p) {
+    const auto& want = expected.pages[p].rows;
+    const auto& got = actual.pages[p].rows;
     const std::string where = "page " + std::to_string(p + 1);
     if (want.size() != got.size()) {
       return where + ": " + std::to_string(want.size()) + " rows expected, " +
              std::to_string(got.size()) + " found";
     }
     for (std::size_t r = 0; r < want.size(); ++r) {
-      for (std::size_t c = 0; c < want[r].size(); ++c) {
+      for (std::size_t c = 0; c < want[r].size() && c < got[r].size(); ++c) {
         if (want[r][c] != got[r][c]) {
           return where + " row " + std::to_string(r + 1) + " column " +
                  std::to_string(c + 1) + ": expected " + describe(want[r][c]) +

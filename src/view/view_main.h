@@ -19,8 +19,9 @@ inline constexpr int kViewOk = 0;
 inline constexpr int kViewFileError = 1;  // input unreadable, output unwritten
 inline constexpr int kViewUsageError = 2;
 
-// murel2-view [--to terminal|ansi|html] [-o OUT] FILE, with `args` the
-// words after the program name; returns the exit code.
+// murel2-view [--from avatar|ansi] [--to terminal|ansi|html] [--continuous]
+// [-o OUT] FILE, with `args` the words after the program name; returns the
+// exit code.
 int runView(const std::vector<std::string>& args, ViewContext& ctx);
 
 }  // namespace murel

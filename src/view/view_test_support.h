@@ -2,12 +2,15 @@
 
 // Helpers shared by the tests of murel2-view.
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "view/sauce.h"
 #include "view/screen.h"
 
 namespace murel {
@@ -26,7 +29,7 @@ inline std::string screenText(const std::vector<Page>& pages) {
         text += '\n';
       }
       const Row& row = pages[p].rows[r];
-      int last = kColumns - 1;
+      int last = static_cast<int>(row.size()) - 1;
       while (last >= 0 && row[static_cast<std::size_t>(last)] == Cell{}) {
         --last;
       }
@@ -44,6 +47,17 @@ inline std::string screenText(const std::vector<Page>& pages) {
   return text;
 }
 
+// `text` with a SAUCE record for ANSi text `width` columns wide and the
+// given flags (bit 0: iCE colours) behind its end-of-file byte.
+inline std::string withSauce(const std::string& text, int width,
+                             std::uint8_t flags, const std::string& title = "",
+                             const std::string& date = "") {
+  std::string record =
+      sauceRecord({title, date}, static_cast<std::uint32_t>(text.size()), width,
+                  1, (flags & 1) != 0);
+  return text + '\x1a' + record;
+}
+
 inline std::string readBinaryFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream bytes;
@@ -51,7 +65,30 @@ inline std::string readBinaryFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-// The hand-made bulletin and graph file in testdata/.
+// A fresh directory under the system's temporary one, removed with all it
+// holds at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "murel-view-XXXXXX");
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+    }
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The hand-made files in testdata/.
 inline std::filesystem::path testdataFile(const std::string& name) {
   return std::filesystem::path(MUREL_VIEW_TESTDATA) / name;
 }
