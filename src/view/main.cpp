@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "platform/real_file_system.h"
-#include "view/view_main.h"
+#include "view/run_view.h"
 
 int main(int argc, char** argv) {
   murel::RealFileSystem fs("murel2-view");

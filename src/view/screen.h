@@ -154,8 +154,4 @@ std::size_t lineCount(const std::vector<Page>& pages);
 // "0x1B": how warnings and test failures name a byte.
 std::string hexByte(std::uint8_t value);
 
-// Where two pictures first differ, as "page P row R column C: ..."; empty
-// when they are equal. For test failures and the like.
-std::string firstDifference(const Picture& expected, const Picture& actual);
-
 }  // namespace murel

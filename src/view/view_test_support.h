@@ -93,4 +93,44 @@ inline std::filesystem::path testdataFile(const std::string& name) {
   return std::filesystem::path(MUREL_VIEW_TESTDATA) / name;
 }
 
+inline std::string describe(const Cell& cell) {
+  return hexByte(cell.ch) + " in " + hexByte(cell.attr);
+}
+
+// Where two pictures first differ, as "page P row R column C: ..."; empty
+// when they are equal.
+inline std::string firstDifference(const Picture& expected,
+                                   const Picture& actual) {
+  if (expected.columns != actual.columns) {
+    return std::to_string(expected.columns) + " columns expected, " +
+           std::to_string(actual.columns) + " found";
+  }
+  if (expected.iceColors != actual.iceColors) {
+    return expected.iceColors ? "iCE colours expected" : "no iCE expected";
+  }
+  if (expected.pages.size() != actual.pages.size()) {
+    return std::to_string(expected.pages.size()) + " pages expected, " +
+           std::to_string(actual.pages.size()) + " found";
+  }
+  for (std::size_t p = 0; p < expected.pages.size(); ++p) {
+    const auto& want = expected.pages[p].rows;
+    const auto& got = actual.pages[p].rows;
+    const std::string where = "page " + std::to_string(p + 1);
+    if (want.size() != got.size()) {
+      return where + ": " + std::to_string(want.size()) + " rows expected, " +
+             std::to_string(got.size()) + " found";
+    }
+    for (std::size_t r = 0; r < want.size(); ++r) {
+      for (std::size_t c = 0; c < want[r].size() && c < got[r].size(); ++c) {
+        if (want[r][c] != got[r][c]) {
+          return where + " row " + std::to_string(r + 1) + " column " +
+                 std::to_string(c + 1) + ": expected " + describe(want[r][c]) +
+                 ", found " + describe(got[r][c]);
+        }
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace murel

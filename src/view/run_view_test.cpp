@@ -1,4 +1,4 @@
-#include "view/view_main.h"
+#include "view/run_view.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
