@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "board_files.h"
 #include "fake_file_system.h"
 
@@ -35,43 +37,43 @@ TEST(NodeStats, SelectsNodeFilesByNameAndKindInUpperCaseOrder) {
   EXPECT_EQ(expected, selectNodeFiles(listing));
 }
 
+// Sums wrap modulo 2^32 like the board's own counters; zero calls and
+// users become one, since the bulletins divide by them, while a node's
+// transfers stand.
 TEST(NodeStats, SumsEveryNodeModulo2To32) {
-  FakeFileSystem fs;
-  fs.files["BBSTAT01.BBS"] = nodeStats(10, 100, 300);
-  fs.files["BBSTAT02.BBS"] = nodeStats(5, 0, 20, 100);
-  RunTotals totals{7, 0, 0, 0};
-  scanNodeStats(fs, fs.listCurrentDirectory(), totals);
-  EXPECT_EQ(7u, totals.userCount);
-  EXPECT_EQ(15u, totals.calls);
-  EXPECT_EQ(100u, totals.uploadKb);
-  EXPECT_EQ(320u, totals.downloadKb);
-
-  fs.files["BBSTAT03.BBS"] = nodeStats(0xFFFFFFFBu, 0xFFFFFFFFu, 0);
-  totals = RunTotals{};
-  scanNodeStats(fs, fs.listCurrentDirectory(), totals);
-  EXPECT_EQ(10u, totals.calls);
-  EXPECT_EQ(99u, totals.uploadKb);
-  EXPECT_EQ(320u, totals.downloadKb);
-}
-
-TEST(NodeStats, ZeroCallsAndUsersBecomeOne) {
-  FakeFileSystem none;
-  RunTotals totals;
-  scanNodeStats(none, none.listCurrentDirectory(), totals);
-  EXPECT_EQ(1u, totals.calls);
-  EXPECT_EQ(1u, totals.userCount);
-  EXPECT_EQ(0u, totals.uploadKb);
-  EXPECT_EQ(0u, totals.downloadKb);
-
-  // Ninety-nine nodes with no calls still give one; a node's transfers
-  // stand.
-  FakeFileSystem idle;
-  idle.files["BBSTAT01.BBS"] = nodeStats(0, 3, 4);
-  totals = RunTotals{};
-  scanNodeStats(idle, idle.listCurrentDirectory(), totals);
-  EXPECT_EQ(1u, totals.calls);
-  EXPECT_EQ(3u, totals.uploadKb);
-  EXPECT_EQ(4u, totals.downloadKb);
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> nodes;
+    RunTotals before;
+    RunTotals after;
+  } cases[] = {
+      {"two nodes",
+       {{"BBSTAT01.BBS", nodeStats(10, 100, 300)},
+        {"BBSTAT02.BBS", nodeStats(5, 0, 20, 100)}},
+       {7, 0, 0, 0},
+       {7, 15, 100, 320}},
+      {"wrapping",
+       {{"BBSTAT01.BBS", nodeStats(10, 100, 300)},
+        {"BBSTAT02.BBS", nodeStats(5, 0, 20, 100)},
+        {"BBSTAT03.BBS", nodeStats(0xFFFFFFFBu, 0xFFFFFFFFu, 0)}},
+       {},
+       {1, 10, 99, 320}},
+      {"no node", {}, {}, {1, 1, 0, 0}},
+      {"no calls", {{"BBSTAT01.BBS", nodeStats(0, 3, 4)}}, {}, {1, 1, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileSystem fs;
+    for (const auto& [name, bytes] : c.nodes) {
+      fs.files[name] = bytes;
+    }
+    RunTotals totals = c.before;
+    scanNodeStats(fs, fs.listCurrentDirectory(), totals);
+    EXPECT_EQ(c.after.userCount, totals.userCount);
+    EXPECT_EQ(c.after.calls, totals.calls);
+    EXPECT_EQ(c.after.uploadKb, totals.uploadKb);
+    EXPECT_EQ(c.after.downloadKb, totals.downloadKb);
+  }
 }
 
 TEST(NodeStats, FirstBadFileEndsTheSums) {
