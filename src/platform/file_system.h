@@ -40,9 +40,15 @@ class OutputFile {
  public:
   // An output that was never committed removes its temporary file.
   virtual ~OutputFile() = default;
-  // Writes `bytes` as the whole new content, syncs it and renames it over
-  // the target in one step. False, with `error` set to a short reason, when
-  // any of that failed; the target then still holds its old content.
+  // Adds `bytes` to the new content, for an output too large to build in
+  // memory at once; commit() then puts its own bytes after them. False,
+  // with `error` set to a short reason, when the write failed: commit()
+  // then fails too, and the target keeps its old content.
+  virtual bool write(std::string_view bytes, std::string& error) = 0;
+  // Writes `bytes` as the whole new content (the rest of it, after what
+  // write() took), syncs it and renames it over the target in one step. False,
+  // with `error` set to a short reason, when any of that failed; the target
+  // then still holds its old content.
   virtual bool commit(std::string_view bytes, std::string& error) = 0;
 };
 

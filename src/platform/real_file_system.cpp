@@ -331,9 +331,32 @@ class PosixOutputFile : public OutputFile {
   PosixOutputFile(const PosixOutputFile&) = delete;
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
 
+  bool write(std::string_view bytes, std::string& error) override {
+    if (committed_ || !fd_) {
+      error = "already written";
+      return false;
+    }
+    if (!writeError_.empty()) {
+      error = writeError_;
+      return false;
+    }
+    if (!writeAll(fd_.get(), bytes, writeError_)) {
+      error = writeError_;
+      return false;
+    }
+    return true;
+  }
+
   bool commit(std::string_view bytes, std::string& error) override {
     if (committed_ || !fd_) {
       error = "already written";
+      return false;
+    }
+    // A piece that failed to go out leaves a file that must never replace
+    // the target.
+    if (!writeError_.empty()) {
+      error = writeError_;
+      fd_.reset();
       return false;
     }
     bool ok = writeAll(fd_.get(), bytes, error);
@@ -366,6 +389,7 @@ class PosixOutputFile : public OutputFile {
   UniqueFd fd_;
   Location target_;
   std::string tempName_;
+  std::string writeError_;
   bool committed_ = false;
 };
 
