@@ -11,7 +11,7 @@ namespace murel {
 using ColorAttr = std::uint8_t;
 
 inline constexpr int kMaxOmitNames = 6;
-inline constexpr std::size_t kPathChars = 67;  // onExit, graphOut, jsonOut
+inline constexpr std::size_t kPathChars = 67;      // onExit, graphOut, jsonOut
 inline constexpr std::size_t kOmitNameChars = 35;  // one omitList entry
 
 // What steers a run, with the built-in defaults that hold when the
@@ -39,6 +39,8 @@ struct Settings {
   std::array<std::string, kMaxOmitNames> omitList{};
   int omitCount = 0;
   bool graphOn = false;
+  bool weeklyOn = false;   // this week's and last week's bulletins
+  bool monthlyOn = false;  // this month's and last month's bulletins
 };
 
 }  // namespace murel
