@@ -1,0 +1,268 @@
+// Runs with Weekly On and Monthly On on a board held in memory: snapshots
+// that cannot be used, outputs that fail, and runs cut off between any two
+// of their renames. The figures themselves are checked against files
+// derived independently, in tests/period_golden_test.cpp.
+#include "run/periods.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "board_files.h"
+#include "bulletin/layout.h"
+#include "fake_file_system.h"
+#include "platform/text_mode.h"
+#include "run/run.h"
+#include "stats/period_scan.h"
+
+namespace murel {
+namespace {
+
+using testing::FakeFileSystem;
+using testing::userRecord;
+
+constexpr Date kSaturday{2026, 12, 13};  // the figures of Saturday 12th
+constexpr Date kSunday{2026, 12, 14};
+constexpr Date kMonday{2026, 12, 15};
+
+struct Board {
+  FakeFileSystem fs;
+  std::string out;
+
+  Board() {
+    fs.files["Murel.Cfg"] = "Weekly On\nMonthly On\nOmit Sysop\n";
+    setUsers(10);
+  }
+  void setUsers(unsigned extraCalls) {
+    fs.files["USER.BBS"] = userRecord("Alice", 10 + extraCalls, 500, 900) +
+                           userRecord("Bob", 4, 40 + extraCalls, 60) +
+                           userRecord("Sysop", 80 + extraCalls, 1, 1);
+  }
+  int run(const Date& today) {
+    std::ostringstream output;
+    std::ostringstream errors;
+    RunContext ctx(fs, output, errors, today);
+    const int code = murel::run({}, ctx);
+    out = output.str();
+    return code;
+  }
+};
+
+// What a week's bulletin says when nobody has done anything in it yet.
+std::string emptyWeekText() {
+  Settings settings;
+  return toTextMode(writeBulletins(settings, {}, {}, kWeekHeads).plain);
+}
+
+// Whether every entry of `snapshot` starts the period at its last counters,
+// as a period that starts tonight does.
+bool startsTonight(const std::string& snapshot) {
+  if (snapshot.size() < kSnapshotHeaderBytes + kSnapshotTrailerBytes) {
+    return false;
+  }
+  for (std::size_t at = kSnapshotHeaderBytes;
+       at + kSnapshotTrailerBytes < snapshot.size();
+       at += kSnapshotEntryBytes) {
+    if (snapshot.compare(at + 4, 12, snapshot, at + 16, 12) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(Periods, UnusableSnapshotSaysWhyAndTheWeekStartsTonight) {
+  // Saturday's run leaves a good snapshot; each case spoils it before
+  // Sunday's run, in which Alice and Bob are busy.
+  const auto bytes = [](std::string_view text) { return std::string(text); };
+  const struct {
+    const char* what;
+    std::function<void(FakeFileSystem&, std::string&)> spoil;
+    std::string message;
+  } cases[] = {
+      {"missing",
+       [](FakeFileSystem& fs, std::string&) { fs.files.erase("murel.wks"); },
+       "\tNo murel.wks yet; this week's figures start tonight.\n"},
+      {"unreadable",
+       [](FakeFileSystem& fs, std::string&) {
+         fs.unreadable.insert("murel.wks");
+       },
+       "\tmurel.wks cannot be read; this week's figures start tonight.\n"
+       "\tmurel.wks: Permission denied\n"},
+      {"read error",
+       [](FakeFileSystem& fs, std::string&) {
+         fs.failRead.insert("murel.wks");
+       },
+       "\tmurel.wks cannot be read; this week's figures start tonight.\n"
+       "\tmurel.wks: Input/output error\n"},
+      {"short", [](FakeFileSystem&, std::string& s) { s.resize(31); },
+       "\tmurel.wks is too short for a snapshot; this week's figures start "
+       "tonight.\n"},
+      {"foreign", [&](FakeFileSystem&, std::string& s) { s = bytes("MZ") + s; },
+       "\tmurel.wks is not a Murel/2 snapshot; this week's figures start "
+       "tonight.\n"},
+      {"other version", [](FakeFileSystem&, std::string& s) { s[8] = 2; },
+       "\tmurel.wks is a snapshot of another version; this week's figures "
+       "start tonight.\n"},
+      {"a month's", [](FakeFileSystem&, std::string& s) { s[10] = 'M'; },
+       "\tmurel.wks is a month's snapshot; this week's figures start "
+       "tonight.\n"},
+      {"an entry cut off",
+       [](FakeFileSystem&, std::string& s) {
+         s.erase(kSnapshotHeaderBytes, kSnapshotEntryBytes);
+       },
+       "\tmurel.wks is cut short or longer than its entries; this week's "
+       "figures start tonight.\n"},
+      {"a byte too many", [](FakeFileSystem&, std::string& s) { s += 'x'; },
+       "\tmurel.wks is cut short or longer than its entries; this week's "
+       "figures start tonight.\n"},
+      {"period starting on a Tuesday",
+       [](FakeFileSystem&, std::string& s) { s.replace(12, 8, "20261208"); },
+       "\tmurel.wks is wrongly dated; this week's figures start tonight.\n"},
+      {"last run outside its period",
+       [](FakeFileSystem&, std::string& s) { s.replace(20, 8, "20261214"); },
+       "\tmurel.wks is wrongly dated; this week's figures start tonight.\n"},
+      {"not a date",
+       [](FakeFileSystem&, std::string& s) { s.replace(20, 8, "2026121x"); },
+       "\tmurel.wks is wrongly dated; this week's figures start tonight.\n"},
+      {"a later week",
+       [](FakeFileSystem&, std::string& s) {
+         s.replace(12, 16, "2026122120261222");
+       },
+       "\tmurel.wks is of a later week than 2026-12-13; this week's figures "
+       "start tonight.\n"},
+      {"records of another size",
+       [](FakeFileSystem&, std::string& s) { s[28] = static_cast<char>(180); },
+       "\tmurel.wks was taken from records of another size; this week's "
+       "figures start tonight.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    ASSERT_EQ(0, board.run(kSaturday));
+    const std::string saturdayMonth = board.fs.files["MurelMo.TXT"];
+    c.spoil(board.fs, board.fs.files["murel.wks"]);
+    board.setUsers(15);
+    EXPECT_EQ(0, board.run(kSunday));
+    EXPECT_NE(std::string::npos, board.out.find(c.message)) << board.out;
+    EXPECT_EQ(emptyWeekText(), board.fs.files["MurelWk.TXT"]);
+    EXPECT_TRUE(startsTonight(board.fs.files["murel.wks"]));
+    EXPECT_EQ(0u, board.fs.files.count("MurelLw.TXT"));
+    // The month was not touched by the week's troubles.
+    EXPECT_NE(saturdayMonth, board.fs.files["MurelMo.TXT"]);
+    EXPECT_FALSE(startsTonight(board.fs.files["murel.mos"]));
+  }
+}
+
+// Every file a run leaves, for comparing two boards.
+std::map<std::string, std::string> outputs(const FakeFileSystem& fs) {
+  return fs.files;
+}
+
+// The night that begins a new week has the most renames to get in order:
+// it is cut off after each of them in turn, and run again.
+TEST(Periods, RunCutOffBetweenAnyTwoRenamesIsFinishedByTheNextRun) {
+  Board before;
+  ASSERT_EQ(0, before.run(kSaturday));
+  before.setUsers(12);
+  ASSERT_EQ(0, before.run(kSunday));
+  before.setUsers(20);
+
+  Board clean;
+  clean.fs = before.fs;
+  ASSERT_EQ(0, clean.run(kMonday));
+  ASSERT_NE(std::string::npos, clean.out.find("A new week"));
+  ASSERT_EQ(before.fs.files["MurelWk.TXT"], clean.fs.files["MurelLw.TXT"]);
+  const auto expected = outputs(clean.fs);
+
+  // Lw.BBS, Lw.TXT, murel.wks, Wk.BBS, Wk.TXT, murel.mos, Mo.BBS, Mo.TXT,
+  // Murel.BBS and Murel.TXT.
+  constexpr int kCommits = 10;
+  for (int commits = 0; commits < kCommits; ++commits) {
+    SCOPED_TRACE("cut off after " + std::to_string(commits) + " renames");
+    Board cut;
+    cut.fs = before.fs;
+    cut.fs.commitsLeft = commits;
+    EXPECT_EQ(1, cut.run(kMonday));
+    cut.fs.commitsLeft = -1;
+    EXPECT_EQ(0, cut.run(kMonday)) << cut.out;
+    EXPECT_EQ(expected, outputs(cut.fs));
+  }
+  Board whole;
+  whole.fs = before.fs;
+  whole.fs.commitsLeft = kCommits;
+  EXPECT_EQ(0, whole.run(kMonday)) << "every rename was counted";
+}
+
+TEST(Periods, OutputsThatFailLeaveTheirPeriodWhereItWas) {
+  const struct {
+    const char* what;
+    std::function<void(FakeFileSystem&)> breakIt;
+    int exitCode;
+    std::string message;
+    bool weekMoves;  // whether murel.wks is replaced
+  } cases[] = {
+      {"snapshot cannot be created",
+       [](FakeFileSystem& fs) { fs.failCreate.insert("murel.wks"); }, 0,
+       "\tUnable to create murel.wks, no weekly bulletins tonight.\n"
+       "\tmurel.wks: Permission denied\n",
+       false},
+      {"bulletin cannot be created",
+       [](FakeFileSystem& fs) { fs.directories.insert("MurelWk.TXT"); }, 0,
+       "\tUnable to create MurelWk.TXT, no weekly bulletins tonight.\n", false},
+      {"snapshot cannot be written",
+       [](FakeFileSystem& fs) { fs.failCommit.insert("murel.wks"); }, 1,
+       "\nCouldn't write murel.wks file: No space left on device\n"
+       "The previous murel.wks, MurelWk.BBS and MurelWk.TXT are left in "
+       "place.\n",
+       false},
+      {"last week's bulletin cannot be kept",
+       [](FakeFileSystem& fs) { fs.failCommit.insert("MurelLw.TXT"); }, 1,
+       "\nCouldn't write MurelLw.TXT file: No space left on device\n"
+       "The previous murel.wks, MurelWk.BBS and MurelWk.TXT are left in "
+       "place.\n",
+       false},
+      {"this week's bulletin cannot be written",
+       [](FakeFileSystem& fs) { fs.failCommit.insert("MurelWk.BBS"); }, 1,
+       "\nCouldn't write MurelWk.BBS file: No space left on device\n"
+       "The previous MurelWk.BBS is left in place.\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    ASSERT_EQ(0, board.run(kSaturday));
+    board.setUsers(12);
+    ASSERT_EQ(0, board.run(kSunday));
+    const FakeFileSystem sunday = board.fs;
+    board.setUsers(20);
+    c.breakIt(board.fs);
+    EXPECT_EQ(c.exitCode, board.run(kMonday));
+    EXPECT_NE(std::string::npos, board.out.find(c.message)) << board.out;
+    EXPECT_EQ(c.weekMoves,
+              board.fs.files["murel.wks"] != sunday.files.at("murel.wks"));
+    if (!c.weekMoves) {
+      EXPECT_EQ(sunday.files.at("MurelWk.BBS"), board.fs.files["MurelWk.BBS"]);
+      EXPECT_EQ(sunday.files.at("MurelWk.TXT"), board.fs.files["MurelWk.TXT"]);
+    }
+    // The month and the main bulletins go on regardless.
+    EXPECT_NE(sunday.files.at("murel.mos"), board.fs.files["murel.mos"]);
+    EXPECT_NE(sunday.files.at("Murel.TXT"), board.fs.files["Murel.TXT"]);
+  }
+}
+
+TEST(Periods, OutputNamesMayNotNameTheFilesOfAPeriodThatIsOn) {
+  for (const bool weekly : {false, true}) {
+    SCOPED_TRACE(weekly ? "Weekly On" : "Weekly Off");
+    Board board;
+    board.fs.files["Murel.Cfg"] =
+        std::string(weekly ? "Weekly On\n" : "") + "JsonOut murelwk.bbs\n";
+    EXPECT_EQ(0, board.run(kSaturday));
+    EXPECT_EQ(weekly, board.out.find("Unable to open murelwk.bbs (JsonOut)") !=
+                          std::string::npos)
+        << board.out;
+  }
+}
+
+}  // namespace
+}  // namespace murel
