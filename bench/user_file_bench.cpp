@@ -1,5 +1,6 @@
 // Times whole runs of murel2 on generated boards against `cat USER.BBS >
-// /dev/null` on the same file, and reports the peak memory of each run.
+// /dev/null` on the same file, and reports the peak memory of each run;
+// then the same runs with Weekly On and Monthly On against those without.
 //
 //   user_file_bench <murel2> <scratch dir> [runs]
 #include <fcntl.h>
@@ -87,8 +88,10 @@ void writeBoard(const fs::path& dir, const Board& board) {
                    skewed(random, 0.3, counterLimit), board.sizeCode);
     users.write(record.data(), static_cast<std::streamsize>(record.size()));
   }
-  std::ofstream(dir / "Murel.Cfg", std::ios::binary)
-      << "UserName1 = Benchmark BBS\r\nOmit Sysop Sam\r\n";
+  const std::string config = "UserName1 = Benchmark BBS\r\nOmit Sysop Sam\r\n";
+  std::ofstream(dir / "Murel.Cfg", std::ios::binary) << config;
+  std::ofstream(dir / "Periods.Cfg", std::ios::binary)
+      << config << "Weekly On\r\nMonthly On\r\n";
   std::ofstream(dir / "BBSTAT01.BBS", std::ios::binary)
       << nodeStats(123456, 7890, 45678);
   std::ofstream(dir / "BBSTAT02.BBS", std::ios::binary)
@@ -170,6 +173,14 @@ int main(int argc, char** argv) {
               "MiB", "cat ms", "murel2 ms", "ratio", "extra ms", "peak KiB",
               "over empty");
 
+  struct PeriodFigures {
+    const char* name;
+    double plainMs;
+    long plainPeakKb;
+    double periodsMs;
+    long periodsPeakKb;
+  };
+  std::vector<PeriodFigures> periodFigures;
   for (const Board& board : kBoards) {
     const fs::path dir = scratch / board.name;
     writeBoard(dir, board);
@@ -194,9 +205,40 @@ int main(int argc, char** argv) {
                 murelMedian / catMedian, murelMedian - catMedian, peakKb,
                 peakKb - emptyPeakKb);
     std::fflush(stdout);
+
+    // Both periods on: the first run writes the snapshots, the timed ones
+    // read them beside USER.BBS and write them anew, as every night does.
+    // Runs with and without them alternate, so both meet the same load.
+    const std::vector<std::string> periods = {murel2, "Periods.Cfg"};
+    measure(dir, periods);
+    std::vector<double> plainMs;
+    std::vector<double> periodsMs;
+    long plainPeak = 0;
+    long periodsPeak = 0;
+    for (int i = 0; i < runs; ++i) {
+      const Measure plain = measure(dir, {murel2});
+      const Measure both = measure(dir, periods);
+      plainMs.push_back(plain.ms);
+      periodsMs.push_back(both.ms);
+      plainPeak = std::max(plainPeak, plain.peakKb);
+      periodsPeak = std::max(periodsPeak, both.peakKb);
+    }
+    periodFigures.push_back({board.name, median(plainMs), plainPeak,
+                             median(periodsMs), periodsPeak});
+  }
+  std::printf(
+      "\nWeekly On and Monthly On (snapshots murel.wks and murel.mos "
+      "read and rewritten):\n");
+  std::printf("%-10s %10s %11s %7s %11s %13s\n", "board", "plain ms",
+              "periods ms", "ratio", "plain KiB", "periods KiB");
+  for (const PeriodFigures& f : periodFigures) {
+    std::printf("%-10s %10.2f %11.2f %7.2f %11ld %13ld\n", f.name, f.plainMs,
+                f.periodsMs, f.periodsMs / f.plainMs, f.plainPeakKb,
+                f.periodsPeakKb);
   }
   std::printf(
       "\nTargets: 1M boards at most 1.30 times cat and within 2048 KiB of the "
-      "empty board;\n10k boards at most 1 ms more than cat.\n");
+      "empty board;\n10k boards at most 1 ms more than cat; 1M boards with "
+      "both periods at most\n2 times the run without them.\n");
   return 0;
 }

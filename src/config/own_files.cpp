@@ -22,12 +22,12 @@ bool namesOwnFile(std::string_view name, const Settings& settings) {
       return true;
     }
   }
-  const std::string_view weekFiles[] = {kWeeklySnapshotName, kWeekColorName,
-                                        kWeekPlainName, kLastWeekColorName,
-                                        kLastWeekPlainName};
-  const std::string_view monthFiles[] = {kMonthlySnapshotName, kMonthColorName,
-                                         kMonthPlainName, kLastMonthColorName,
-                                         kLastMonthPlainName};
+  const std::string_view weekFiles[] = {
+      kWeeklySnapshotName, kWeeklyLastRunName, kWeekColorName,
+      kWeekPlainName,      kLastWeekColorName, kLastWeekPlainName};
+  const std::string_view monthFiles[] = {
+      kMonthlySnapshotName, kMonthlyLastRunName, kMonthColorName,
+      kMonthPlainName,      kLastMonthColorName, kLastMonthPlainName};
   for (std::size_t i = 0; i < std::size(weekFiles); ++i) {
     if ((settings.weeklyOn && equalsIgnoringAsciiCase(name, weekFiles[i])) ||
         (settings.monthlyOn && equalsIgnoringAsciiCase(name, monthFiles[i]))) {

@@ -15,9 +15,12 @@ inline constexpr std::string_view kHistoryName = "murel.nfo";
 inline constexpr std::string_view kHistoryTempName = "murel.$$T";
 inline constexpr std::string_view kDefaultConfigName = "Murel.Cfg";
 // With Weekly On or Monthly On: the snapshot of the period's start, the
-// bulletins of the period so far and those of the last finished one.
+// counters of the last run, the bulletins of the period so far and those
+// of the last finished one.
 inline constexpr std::string_view kWeeklySnapshotName = "murel.wks";
 inline constexpr std::string_view kMonthlySnapshotName = "murel.mos";
+inline constexpr std::string_view kWeeklyLastRunName = "murel.wkl";
+inline constexpr std::string_view kMonthlyLastRunName = "murel.mol";
 inline constexpr std::string_view kWeekColorName = "MurelWk.BBS";
 inline constexpr std::string_view kWeekPlainName = "MurelWk.TXT";
 inline constexpr std::string_view kLastWeekColorName = "MurelLw.BBS";

@@ -22,7 +22,8 @@ struct PeriodKind {
   bool Settings::*on;
   Date (*startOf)(const Date&);
   const BulletinHeads* heads;
-  std::string_view snapshot;
+  std::string_view starts;
+  std::string_view lastRun;
   std::string_view color;
   std::string_view plain;
   std::string_view lastColor;
@@ -31,123 +32,93 @@ struct PeriodKind {
 
 constexpr PeriodKind kPeriodKinds[] = {
     {'W', "week", "weekly", &Settings::weeklyOn, weekStart, &kWeekHeads,
-     kWeeklySnapshotName, kWeekColorName, kWeekPlainName, kLastWeekColorName,
-     kLastWeekPlainName},
+     kWeeklySnapshotName, kWeeklyLastRunName, kWeekColorName, kWeekPlainName,
+     kLastWeekColorName, kLastWeekPlainName},
     {'M', "month", "monthly", &Settings::monthlyOn, monthStart, &kMonthHeads,
-     kMonthlySnapshotName, kMonthColorName, kMonthPlainName,
-     kLastMonthColorName, kLastMonthPlainName},
+     kMonthlySnapshotName, kMonthlyLastRunName, kMonthColorName,
+     kMonthPlainName, kLastMonthColorName, kLastMonthPlainName},
 };
 
-constexpr std::size_t kCopyBlock = 64 * 1024;
+constexpr std::size_t kReadBlock = 256 * 1024;
 
-}  // namespace
-
-struct PeriodRuns::Period {
-  const PeriodKind* kind = nullptr;
-  std::string snapshotName;
-  std::string colorName;
-  std::string plainName;
-  std::string lastColorName;
-  std::string lastPlainName;
-  // Whether the old snapshot belongs to an earlier period: the finished
-  // period's bulletins are then kept before tonight's replace them.
-  bool newPeriod = false;
-  std::unique_ptr<InputFile> oldEntries;
-  std::unique_ptr<OutputFile> snapshotOut;
-  std::unique_ptr<OutputFile> colorOut;
-  std::unique_ptr<OutputFile> plainOut;
-  std::unique_ptr<PeriodScan> scan;
-};
-
-// Hands every record to each period's scan.
-class PeriodRuns::Fanout : public UserRecordSink {
- public:
-  explicit Fanout(const std::vector<std::unique_ptr<Period>>& periods)
-      : periods_(periods) {}
-  void start(std::size_t recordBytes) override {
-    for (const auto& period : periods_) {
-      period->scan->start(recordBytes);
-    }
-  }
-  void take(const UserCounters& user) override {
-    for (const auto& period : periods_) {
-      period->scan->take(user);
-    }
-  }
-
- private:
-  const std::vector<std::unique_ptr<Period>>& periods_;
-};
-
-namespace {
-
-// What an old snapshot says, once it has been checked whole.
-struct OldSnapshot {
+// An old file of a period, checked whole: its header and its entry count.
+struct CheckedFile {
   SnapshotHeader header;
   std::uint32_t entries = 0;
 };
 
-// Reads the snapshot at `name` to its end: its header must be one of
-// `kind`'s, dated sensibly, and its trailer must agree with its length.
-// nullopt, with `why` saying so in a few words, otherwise.
-std::optional<OldSnapshot> checkSnapshot(FileSystem& fs,
-                                         const std::string& name,
-                                         const PeriodKind& kind,
-                                         std::string& why) {
+// Reads the file at `name` to its end: `decode` must take its header, and
+// its trailer must agree with its length. nullopt, with `why` saying so in
+// a few words (and the system's reason on a line of its own), otherwise;
+// `why` stays empty for a file that is not there.
+template <typename Decode>
+std::optional<CheckedFile> checkFile(FileSystem& fs, const std::string& name,
+                                     std::size_t headerBytes,
+                                     std::size_t entryBytes, Decode decode,
+                                     std::string& why) {
   std::string error;
   const auto file = fs.openInput(name, error);
   if (!file) {
     why = fs.exists(name) ? "cannot be read\n" + error : "";
     return std::nullopt;
   }
-  std::string head(kSnapshotHeaderBytes, '\0');
+  std::string head(headerBytes, '\0');
   const std::size_t got = file->read(head.data(), head.size());
   head.resize(got);
-  std::optional<SnapshotHeader> header = decodeSnapshotHeader(head, why);
-  if (!file->readError().empty()) {
-    why = "cannot be read\n" + name + ": " + file->readError();
-    return std::nullopt;
-  }
-  if (!header) {
-    why = "is " + why;
-    return std::nullopt;
-  }
   // The length and the last eight bytes, without holding the file.
   std::uint64_t length = got;
-  std::string block(kCopyBlock, '\0');
   std::string tail;
-  while (const std::size_t n = file->read(block.data(), block.size())) {
-    length += n;
-    tail.append(block.data(), n);
-    if (tail.size() > kSnapshotTrailerBytes) {
-      tail.erase(0, tail.size() - kSnapshotTrailerBytes);
+  if (got == headerBytes) {
+    std::string block(kReadBlock, '\0');
+    while (const std::size_t n = file->read(block.data(), block.size())) {
+      length += n;
+      tail.append(block.data(), n);
+      if (tail.size() > kSnapshotTrailerBytes) {
+        tail.erase(0, tail.size() - kSnapshotTrailerBytes);
+      }
     }
   }
   if (!file->readError().empty()) {
     why = "cannot be read\n" + name + ": " + file->readError();
     return std::nullopt;
   }
+  std::optional<SnapshotHeader> header = decode(head, why);
+  if (!header) {
+    why = "is " + why;
+    return std::nullopt;
+  }
   const std::optional<std::uint32_t> entries = decodeSnapshotTrailer(tail);
-  if (!entries || length != kSnapshotHeaderBytes +
-                                std::uint64_t{*entries} * kSnapshotEntryBytes +
+  if (!entries || length != headerBytes + std::uint64_t{*entries} * entryBytes +
                                 kSnapshotTrailerBytes) {
     why = "is cut short or longer than its entries";
     return std::nullopt;
   }
-  if (header->kind != kind.kind) {
-    why = header->kind == 'W'   ? "is a week's snapshot"
-          : header->kind == 'M' ? "is a month's snapshot"
-                                : "is a snapshot of no known period";
-    return std::nullopt;
+  return CheckedFile{std::move(*header), *entries};
+}
+
+// Whether the dates of `header` belong to the period that starts on its
+// periodStart; `lastRun` too when it is a last-run file's.
+bool datedWithin(const SnapshotHeader& header, const PeriodKind& kind,
+                 bool lastRun) {
+  const auto start = parseCompactDate(header.periodStart);
+  const auto taken = parseCompactDate(header.startTaken);
+  if (!start || !taken || kind.startOf(*start) != *start ||
+      kind.startOf(*taken) != *start) {
+    return false;
   }
-  const auto start = parseCompactDate(header->periodStart);
-  const auto lastRun = parseCompactDate(header->lastRun);
-  if (!start || !lastRun || kind.startOf(*start) != *start ||
-      kind.startOf(*lastRun) != *start) {
-    why = "is wrongly dated";
-    return std::nullopt;
+  if (!lastRun) {
+    return true;
   }
-  return OldSnapshot{std::move(*header), *entries};
+  const auto last = parseCompactDate(header.lastRun);
+  return last && kind.startOf(*last) == *start &&
+         header.lastRun >= header.startTaken;
+}
+
+// The file's type as the messages name it, from its header.
+std::string kindWhy(char kind) {
+  return kind == 'W'   ? "is a week's snapshot"
+         : kind == 'M' ? "is a month's snapshot"
+                       : "is a snapshot of no known period";
 }
 
 // Copies `from` over `to` through a new temporary file; a missing `from`
@@ -167,7 +138,7 @@ bool keepCopy(RunContext& ctx, const std::string& from, const std::string& to) {
     ctx.out << "\nCouldn't create " << to << " file: " << error << '\n';
     return false;
   }
-  std::string block(kCopyBlock, '\0');
+  std::string block(kReadBlock, '\0');
   while (const std::size_t n = input->read(block.data(), block.size())) {
     if (!output->write(std::string_view(block.data(), n), error)) {
       ctx.out << "\nCouldn't write " << to << " file: " << error << '\n';
@@ -186,7 +157,75 @@ bool keepCopy(RunContext& ctx, const std::string& from, const std::string& to) {
   return true;
 }
 
+// Prints "\t<name> <why>; <consequence>", the system's reason on a line of
+// its own; a `why` left empty means the file is not there.
+void sayWhy(std::ostream& out, const std::string& name, const std::string& why,
+            const std::string& consequence) {
+  const auto cut = why.find('\n');
+  out << '\t'
+      << (why.empty() ? "No " + name + " yet" : name + ' ' + why.substr(0, cut))
+      << "; " << consequence << ".\n";
+  if (cut != std::string::npos) {
+    out << '\t' << why.substr(cut + 1) << '\n';
+  }
+}
+
+// Opens `name` again for its entries, past a header that must still be
+// `header`: the file must not have changed since it was checked.
+std::unique_ptr<InputFile> reopen(FileSystem& fs, const std::string& name,
+                                  const std::string& header) {
+  std::string error;
+  auto file = fs.openInput(name, error);
+  std::string head(header.size(), '\0');
+  if (!file || file->read(head.data(), head.size()) != head.size() ||
+      head != header) {
+    return nullptr;
+  }
+  return file;
+}
+
 }  // namespace
+
+struct PeriodRuns::Period {
+  const PeriodKind* kind = nullptr;
+  std::string startsName;
+  std::string lastRunName;
+  std::string colorName;
+  std::string plainName;
+  std::string lastColorName;
+  std::string lastPlainName;
+  // Whether the start snapshot belongs to an earlier period: the finished
+  // period's bulletins are then kept before tonight's replace them.
+  bool newPeriod = false;
+  std::unique_ptr<InputFile> oldStarts;
+  std::unique_ptr<InputFile> oldLastRun;
+  std::unique_ptr<OutputFile> startsOut;
+  std::unique_ptr<OutputFile> lastRunOut;
+  std::unique_ptr<OutputFile> colorOut;
+  std::unique_ptr<OutputFile> plainOut;
+  std::unique_ptr<PeriodScan> scan;
+};
+
+// Hands every record to each period's scan, its name's key worked out once.
+class PeriodRuns::Fanout : public UserRecordSink {
+ public:
+  explicit Fanout(const std::vector<std::unique_ptr<Period>>& periods)
+      : periods_(periods) {}
+  void start(std::size_t recordBytes) override {
+    for (const auto& period : periods_) {
+      period->scan->start(recordBytes);
+    }
+  }
+  void take(const UserCounters& user) override {
+    const std::uint32_t key = nameKey(user.name);
+    for (const auto& period : periods_) {
+      period->scan->take(user, key);
+    }
+  }
+
+ private:
+  const std::vector<std::unique_ptr<Period>>& periods_;
+};
 
 PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)
     : ctx_(ctx) {
@@ -197,54 +236,100 @@ PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)
     }
     auto period = std::make_unique<Period>();
     period->kind = &kind;
-    period->snapshotName = resolveFixedName(listing, kind.snapshot);
+    period->startsName = resolveFixedName(listing, kind.starts);
+    period->lastRunName = resolveFixedName(listing, kind.lastRun);
     period->colorName = resolveFixedName(listing, kind.color);
     period->plainName = resolveFixedName(listing, kind.plain);
     period->lastColorName = resolveFixedName(listing, kind.lastColor);
     period->lastPlainName = resolveFixedName(listing, kind.lastPlain);
     const std::string periodStart = compactDate(kind.startOf(runDay));
+    const std::string startsTonight =
+        "this " + std::string(kind.word) + "'s figures start tonight";
 
+    // The start snapshot first: without it there is nothing to count from.
     std::string why;
-    std::optional<OldSnapshot> old =
-        checkSnapshot(ctx.fs, period->snapshotName, kind, why);
-    if (old && old->header.periodStart > periodStart) {
+    std::optional<CheckedFile> starts =
+        checkFile(ctx.fs, period->startsName, kStartHeaderBytes,
+                  kStartEntryBytes, decodeStartHeader, why);
+    if (starts && starts->header.kind != kind.kind) {
+      why = kindWhy(starts->header.kind);
+      starts.reset();
+    } else if (starts && !datedWithin(starts->header, kind, false)) {
+      why = "is wrongly dated";
+      starts.reset();
+    } else if (starts && starts->header.periodStart > periodStart) {
       // The clock went back, or the file came from elsewhere: nothing in it
       // can be counted against tonight.
       why = "is of a later " + std::string(kind.word) + " than " +
             dashedDate(runDay);
-      old.reset();
+      starts.reset();
     }
-    Baseline baseline = Baseline::startNow;
-    std::string error;
-    if (old) {
-      period->oldEntries = ctx.fs.openInput(period->snapshotName, error);
-      std::string head(kSnapshotHeaderBytes, '\0');
-      // The same file must still be there for the entries to be read.
-      if (!period->oldEntries ||
-          period->oldEntries->read(head.data(), head.size()) != head.size() ||
-          head != encodeSnapshotHeader(old->header)) {
+    if (starts) {
+      period->oldStarts =
+          reopen(ctx.fs, period->startsName, encodeStartHeader(starts->header));
+      if (!period->oldStarts) {
         why = "changed while it was read";
-        period->oldEntries.reset();
-        old.reset();
-      } else if (old->header.periodStart == periodStart) {
-        baseline = Baseline::samePeriod;
-      } else {
-        baseline = Baseline::newPeriod;
-        period->newPeriod = true;
+        starts.reset();
       }
     }
-    if (!old) {
-      // The detail, a system's reason, goes on a line of its own.
-      const auto cut = why.find('\n');
-      ctx.out << '\t'
-              << (why.empty() ? "No " + period->snapshotName + " yet"
-                              : period->snapshotName + ' ' + why.substr(0, cut))
-              << "; this " << kind.word << "'s figures start tonight.\n";
-      if (cut != std::string::npos) {
-        ctx.out << '\t' << why.substr(cut + 1) << '\n';
+    if (!starts) {
+      sayWhy(ctx.out, period->startsName, why, startsTonight);
+    }
+
+    // Then the last run's counters, which must belong to that snapshot.
+    std::optional<CheckedFile> lastRun;
+    if (starts) {
+      lastRun = checkFile(ctx.fs, period->lastRunName, kLastRunHeaderBytes,
+                          kLastRunEntryBytes, decodeLastRunHeader, why);
+      if (lastRun && lastRun->header.kind != kind.kind) {
+        why = kindWhy(lastRun->header.kind);
+        lastRun.reset();
+      } else if (lastRun && !datedWithin(lastRun->header, kind, true)) {
+        why = "is wrongly dated";
+        lastRun.reset();
+      } else if (lastRun &&
+                 (lastRun->header.periodStart != starts->header.periodStart ||
+                  lastRun->header.startTaken != starts->header.startTaken ||
+                  lastRun->header.recordBytes != starts->header.recordBytes)) {
+        // Left by a run that was stopped between the two files.
+        why = "belongs to another " + period->startsName;
+        lastRun.reset();
+      }
+      if (lastRun) {
+        period->oldLastRun = reopen(ctx.fs, period->lastRunName,
+                                    encodeLastRunHeader(lastRun->header));
+        if (!period->oldLastRun) {
+          why = "changed while it was read";
+          lastRun.reset();
+        }
       }
     }
 
+    OldSnapshot old;
+    if (starts) {
+      period->newPeriod = starts->header.periodStart != periodStart;
+      old.starts = period->oldStarts.get();
+      old.startCount = starts->entries;
+      old.recordBytes = starts->header.recordBytes;
+      old.startTaken = starts->header.startTaken;
+      old.baseline =
+          period->newPeriod ? Baseline::newPeriod : Baseline::samePeriod;
+      if (lastRun) {
+        old.lastRun = period->oldLastRun.get();
+        old.lastRunCount = lastRun->entries;
+      } else if (period->newPeriod) {
+        // Where the last period ended is not known, so the new one cannot
+        // take over from it.
+        sayWhy(ctx.out, period->lastRunName, why, startsTonight);
+        old.baseline = Baseline::startNow;
+      } else {
+        sayWhy(ctx.out, period->lastRunName, why,
+               "this " + std::string(kind.word) + " counts from " +
+                   period->startsName + " alone");
+      }
+    }
+
+    std::string error;
     const auto create = [&](const std::string& name,
                             std::unique_ptr<OutputFile>& out) {
       out = ctx.fs.createOutput(name, error);
@@ -254,7 +339,10 @@ PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)
       }
       return out != nullptr;
     };
-    if (!create(period->snapshotName, period->snapshotOut) ||
+    // The start snapshot's output is made even when tonight keeps the old
+    // one: whether it does is known only once USER.BBS's record size is.
+    if (!create(period->startsName, period->startsOut) ||
+        !create(period->lastRunName, period->lastRunOut) ||
         !create(period->colorName, period->colorOut) ||
         !create(period->plainName, period->plainOut)) {
       continue;
@@ -264,9 +352,7 @@ PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)
     header.periodStart = periodStart;
     header.lastRun = ctx.runDate;
     period->scan = std::make_unique<PeriodScan>(
-        baseline, period->oldEntries.get(), old ? old->entries : 0,
-        old ? old->header.recordBytes : 0, std::move(header),
-        *period->snapshotOut);
+        old, std::move(header), *period->startsOut, *period->lastRunOut);
     periods_.push_back(std::move(period));
   }
   if (!periods_.empty()) {
@@ -287,27 +373,14 @@ bool PeriodRuns::finish() {
     PeriodScan& scan = *period->scan;
     ctx_.out << "Writing " << period->colorName << " file\n";
     if (scan.otherRecordSize()) {
-      ctx_.out << '\t' << period->snapshotName
+      ctx_.out << '\t' << period->startsName
                << " was taken from records of another size; this " << kind.word
                << "'s figures start tonight.\n";
     }
     if (scan.oldCutShort()) {
-      ctx_.out << '\t' << period->snapshotName
-               << " ended early; the users past its end start tonight.\n";
-    }
-    const auto keptInPlace = [&] {
-      ctx_.out << "The previous " << period->snapshotName << ", "
-               << period->colorName << " and " << period->plainName
-               << " are left in place.\n";
-      written = false;
-    };
-    std::string trailer;
-    std::string error;
-    if (!scan.finish(trailer, error)) {
-      ctx_.out << "\nCouldn't write " << period->snapshotName
-               << " file: " << error << '\n';
-      keptInPlace();
-      continue;
+      ctx_.out << '\t' << period->startsName << " or " << period->lastRunName
+               << " ended early; the users past its end were counted as "
+                  "best it could.\n";
     }
     Bulletins bulletins =
         writeBulletins(ctx_.settings, publishRankings(scan.rankings()),
@@ -315,12 +388,47 @@ bool PeriodRuns::finish() {
     if (!ctx_.settings.onExit.empty()) {
       bulletins.color += footerLine(ctx_.settings.onExit);
     }
-    // The order makes a run killed between any two renames harmless: the
-    // finished period's bulletins are kept before the snapshot that starts
-    // the new period goes in, and the snapshot goes in before tonight's
-    // bulletins replace them. Until the snapshot is in place every later
-    // run still sees a new period and keeps the same bulletins again; once
-    // it is, they are safe and the period bulletins are simply rewritten.
+
+    // The order makes a run stopped between any two renames harmless. The
+    // finished period's bulletins are kept before the start snapshot that
+    // begins the new period goes in: until it does, every later run still
+    // sees a new period and keeps the same bulletins again. The start
+    // snapshot goes in before the last-run file: a last-run file of another
+    // snapshot is known by its header and passed over, and the snapshot
+    // alone gives the right figures. Tonight's bulletins go in last.
+    std::vector<std::string> pending;
+    if (scan.writesStarts()) {
+      pending.push_back(period->startsName);
+    }
+    pending.insert(pending.end(),
+                   {period->lastRunName, period->colorName, period->plainName});
+    // After a failure the rest of the period's files stay as they were.
+    const auto leftInPlace = [&] {
+      ctx_.out << "The previous ";
+      for (std::size_t i = 0; i < pending.size(); ++i) {
+        ctx_.out << (i == 0                    ? ""
+                     : i + 1 == pending.size() ? " and "
+                                               : ", ")
+                 << pending[i];
+      }
+      ctx_.out << (pending.size() > 1 ? " are" : " is") << " left in place.\n";
+      written = false;
+    };
+    const auto fail = [&](const std::string& name, const std::string& error) {
+      ctx_.out << "\nCouldn't write " << name << " file: " << error << '\n';
+      leftInPlace();
+    };
+    std::string startsTrailer;
+    std::string lastRunTrailer;
+    std::string error;
+    if (scan.writesStarts() && !scan.finishStarts(startsTrailer, error)) {
+      fail(period->startsName, error);
+      continue;
+    }
+    if (!scan.finishLastRun(lastRunTrailer, error)) {
+      fail(period->lastRunName, error);
+      continue;
+    }
     if (period->newPeriod) {
       ctx_.out << "\tA new " << kind.word << ": " << period->colorName
                << " and " << period->plainName << " kept as "
@@ -328,18 +436,25 @@ bool PeriodRuns::finish() {
                << '\n';
       if (!keepCopy(ctx_, period->colorName, period->lastColorName) ||
           !keepCopy(ctx_, period->plainName, period->lastPlainName)) {
-        keptInPlace();
+        leftInPlace();
         continue;
       }
     }
-    // Tonight's entries were read already; the old file may now go.
-    period->oldEntries.reset();
-    if (!period->snapshotOut->commit(trailer, error)) {
-      ctx_.out << "\nCouldn't write " << period->snapshotName
-               << " file: " << error << '\n';
-      keptInPlace();
+    // Tonight's entries were read already; the old files may now go.
+    period->oldStarts.reset();
+    period->oldLastRun.reset();
+    if (scan.writesStarts()) {
+      if (!period->startsOut->commit(startsTrailer, error)) {
+        fail(period->startsName, error);
+        continue;
+      }
+      pending.erase(pending.begin());
+    }
+    if (!period->lastRunOut->commit(lastRunTrailer, error)) {
+      fail(period->lastRunName, error);
       continue;
     }
+    pending.erase(pending.begin());
     const auto commitBulletin = [&](OutputFile& out, const std::string& name,
                                     std::string_view bytes) {
       if (!out.commit(bytes, error)) {

@@ -55,102 +55,137 @@ std::string emptyWeekText() {
   return toTextMode(writeBulletins(settings, {}, {}, kWeekHeads).plain);
 }
 
-// Whether every entry of `snapshot` starts the period at its last counters,
-// as a period that starts tonight does.
-bool startsTonight(const std::string& snapshot) {
-  if (snapshot.size() < kSnapshotHeaderBytes + kSnapshotTrailerBytes) {
-    return false;
-  }
-  for (std::size_t at = kSnapshotHeaderBytes;
-       at + kSnapshotTrailerBytes < snapshot.size();
-       at += kSnapshotEntryBytes) {
-    if (snapshot.compare(at + 4, 12, snapshot, at + 16, 12) != 0) {
-      return false;
-    }
-  }
-  return true;
+// Whether the week started on the night of `runDate`: its start snapshot
+// was taken then, and no user has moved since.
+bool weekStartedOn(const FakeFileSystem& fs, const std::string& runDate) {
+  const std::string& starts = fs.files.at("murel.wks");
+  const std::string& lastRun = fs.files.at("murel.wkl");
+  return starts.substr(20, 8) == runDate &&
+         lastRun.size() == kLastRunHeaderBytes + kSnapshotTrailerBytes;
 }
 
 TEST(Periods, UnusableSnapshotSaysWhyAndTheWeekStartsTonight) {
-  // Saturday's run leaves a good snapshot; each case spoils it before
-  // Sunday's run, in which Alice and Bob are busy.
-  const auto bytes = [](std::string_view text) { return std::string(text); };
+  // Saturday's run leaves good files; each case spoils one before Sunday's
+  // run, in which Alice and Bob are busy.
+  using Spoil = std::function<void(FakeFileSystem&, std::string&)>;
+  const auto starts = [](std::function<void(std::string&)> change) -> Spoil {
+    return [change](FakeFileSystem& fs, std::string&) {
+      change(fs.files["murel.wks"]);
+    };
+  };
+  const auto lastRun = [](std::function<void(std::string&)> change) -> Spoil {
+    return [change](FakeFileSystem& fs, std::string&) {
+      change(fs.files["murel.wkl"]);
+    };
+  };
   const struct {
     const char* what;
-    std::function<void(FakeFileSystem&, std::string&)> spoil;
+    Spoil spoil;
     std::string message;
+    bool startsTonight;
   } cases[] = {
       {"missing",
        [](FakeFileSystem& fs, std::string&) { fs.files.erase("murel.wks"); },
-       "\tNo murel.wks yet; this week's figures start tonight.\n"},
+       "\tNo murel.wks yet; this week's figures start tonight.\n", true},
       {"unreadable",
        [](FakeFileSystem& fs, std::string&) {
          fs.unreadable.insert("murel.wks");
        },
        "\tmurel.wks cannot be read; this week's figures start tonight.\n"
-       "\tmurel.wks: Permission denied\n"},
+       "\tmurel.wks: Permission denied\n",
+       true},
       {"read error",
        [](FakeFileSystem& fs, std::string&) {
          fs.failRead.insert("murel.wks");
        },
        "\tmurel.wks cannot be read; this week's figures start tonight.\n"
-       "\tmurel.wks: Input/output error\n"},
-      {"short", [](FakeFileSystem&, std::string& s) { s.resize(31); },
+       "\tmurel.wks: Input/output error\n",
+       true},
+      {"short", starts([](std::string& s) { s.resize(31); }),
        "\tmurel.wks is too short for a snapshot; this week's figures start "
-       "tonight.\n"},
-      {"foreign", [&](FakeFileSystem&, std::string& s) { s = bytes("MZ") + s; },
+       "tonight.\n",
+       true},
+      {"foreign", starts([](std::string& s) { s = "MZ" + s; }),
        "\tmurel.wks is not a Murel/2 snapshot; this week's figures start "
-       "tonight.\n"},
-      {"other version", [](FakeFileSystem&, std::string& s) { s[8] = 2; },
+       "tonight.\n",
+       true},
+      {"other version", starts([](std::string& s) { s[8] = 2; }),
        "\tmurel.wks is a snapshot of another version; this week's figures "
-       "start tonight.\n"},
-      {"a month's", [](FakeFileSystem&, std::string& s) { s[10] = 'M'; },
+       "start tonight.\n",
+       true},
+      {"a month's", starts([](std::string& s) { s[10] = 'M'; }),
        "\tmurel.wks is a month's snapshot; this week's figures start "
-       "tonight.\n"},
-      {"an entry cut off",
-       [](FakeFileSystem&, std::string& s) {
-         s.erase(kSnapshotHeaderBytes, kSnapshotEntryBytes);
-       },
+       "tonight.\n",
+       true},
+      {"an entry cut off", starts([](std::string& s) {
+         s.erase(kStartHeaderBytes, kStartEntryBytes);
+       }),
        "\tmurel.wks is cut short or longer than its entries; this week's "
-       "figures start tonight.\n"},
-      {"a byte too many", [](FakeFileSystem&, std::string& s) { s += 'x'; },
+       "figures start tonight.\n",
+       true},
+      {"a byte too many", starts([](std::string& s) { s += 'x'; }),
        "\tmurel.wks is cut short or longer than its entries; this week's "
-       "figures start tonight.\n"},
+       "figures start tonight.\n",
+       true},
       {"period starting on a Tuesday",
-       [](FakeFileSystem&, std::string& s) { s.replace(12, 8, "20261208"); },
-       "\tmurel.wks is wrongly dated; this week's figures start tonight.\n"},
-      {"last run outside its period",
-       [](FakeFileSystem&, std::string& s) { s.replace(20, 8, "20261214"); },
-       "\tmurel.wks is wrongly dated; this week's figures start tonight.\n"},
+       starts([](std::string& s) { s.replace(12, 8, "20261208"); }),
+       "\tmurel.wks is wrongly dated; this week's figures start tonight.\n",
+       true},
+      {"taken outside its period",
+       starts([](std::string& s) { s.replace(20, 8, "20261214"); }),
+       "\tmurel.wks is wrongly dated; this week's figures start tonight.\n",
+       true},
       {"not a date",
-       [](FakeFileSystem&, std::string& s) { s.replace(20, 8, "2026121x"); },
-       "\tmurel.wks is wrongly dated; this week's figures start tonight.\n"},
+       starts([](std::string& s) { s.replace(20, 8, "2026121x"); }),
+       "\tmurel.wks is wrongly dated; this week's figures start tonight.\n",
+       true},
       {"a later week",
-       [](FakeFileSystem&, std::string& s) {
-         s.replace(12, 16, "2026122120261222");
-       },
+       starts([](std::string& s) { s.replace(12, 16, "2026122120261222"); }),
        "\tmurel.wks is of a later week than 2026-12-13; this week's figures "
-       "start tonight.\n"},
+       "start tonight.\n",
+       true},
       {"records of another size",
-       [](FakeFileSystem&, std::string& s) { s[28] = static_cast<char>(180); },
+       starts([](std::string& s) { s[28] = static_cast<char>(180); }),
        "\tmurel.wks was taken from records of another size; this week's "
-       "figures start tonight.\n"},
+       "figures start tonight.\n",
+       true},
+      // Without the last run's counters the week goes on from its start.
+      {"last run missing",
+       [](FakeFileSystem& fs, std::string&) { fs.files.erase("murel.wkl"); },
+       "\tNo murel.wkl yet; this week counts from murel.wks alone.\n", false},
+      {"last run foreign", lastRun([](std::string& s) { s[0] = 'X'; }),
+       "\tmurel.wkl is not a Murel/2 snapshot; this week counts from "
+       "murel.wks alone.\n",
+       false},
+      {"last run of another snapshot",
+       lastRun([](std::string& s) { s.replace(20, 8, "20261211"); }),
+       "\tmurel.wkl belongs to another murel.wks; this week counts from "
+       "murel.wks alone.\n",
+       false},
+      {"last run cut short", lastRun([](std::string& s) { s.pop_back(); }),
+       "\tmurel.wkl is cut short or longer than its entries; this week "
+       "counts from murel.wks alone.\n",
+       false},
   };
+  Board clean;
+  ASSERT_EQ(0, clean.run(kSaturday));
+  clean.setUsers(15);
+  ASSERT_EQ(0, clean.run(kSunday));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Board board;
     ASSERT_EQ(0, board.run(kSaturday));
-    const std::string saturdayMonth = board.fs.files["MurelMo.TXT"];
-    c.spoil(board.fs, board.fs.files["murel.wks"]);
+    std::string unused;
+    c.spoil(board.fs, unused);
     board.setUsers(15);
     EXPECT_EQ(0, board.run(kSunday));
     EXPECT_NE(std::string::npos, board.out.find(c.message)) << board.out;
-    EXPECT_EQ(emptyWeekText(), board.fs.files["MurelWk.TXT"]);
-    EXPECT_TRUE(startsTonight(board.fs.files["murel.wks"]));
+    EXPECT_EQ(c.startsTonight ? emptyWeekText() : clean.fs.files["MurelWk.TXT"],
+              board.fs.files["MurelWk.TXT"]);
+    EXPECT_EQ(c.startsTonight, weekStartedOn(board.fs, "20261213"));
     EXPECT_EQ(0u, board.fs.files.count("MurelLw.TXT"));
     // The month was not touched by the week's troubles.
-    EXPECT_NE(saturdayMonth, board.fs.files["MurelMo.TXT"]);
-    EXPECT_FALSE(startsTonight(board.fs.files["murel.mos"]));
+    EXPECT_EQ(clean.fs.files["MurelMo.TXT"], board.fs.files["MurelMo.TXT"]);
   }
 }
 
@@ -175,9 +210,9 @@ TEST(Periods, RunCutOffBetweenAnyTwoRenamesIsFinishedByTheNextRun) {
   ASSERT_EQ(before.fs.files["MurelWk.TXT"], clean.fs.files["MurelLw.TXT"]);
   const auto expected = outputs(clean.fs);
 
-  // Lw.BBS, Lw.TXT, murel.wks, Wk.BBS, Wk.TXT, murel.mos, Mo.BBS, Mo.TXT,
-  // Murel.BBS and Murel.TXT.
-  constexpr int kCommits = 10;
+  // Lw.BBS, Lw.TXT, murel.wks, murel.wkl, Wk.BBS, Wk.TXT; murel.mol,
+  // Mo.BBS, Mo.TXT; Murel.BBS and Murel.TXT.
+  constexpr int kCommits = 11;
   for (int commits = 0; commits < kCommits; ++commits) {
     SCOPED_TRACE("cut off after " + std::to_string(commits) + " renames");
     Board cut;
@@ -213,14 +248,14 @@ TEST(Periods, OutputsThatFailLeaveTheirPeriodWhereItWas) {
       {"snapshot cannot be written",
        [](FakeFileSystem& fs) { fs.failCommit.insert("murel.wks"); }, 1,
        "\nCouldn't write murel.wks file: No space left on device\n"
-       "The previous murel.wks, MurelWk.BBS and MurelWk.TXT are left in "
-       "place.\n",
+       "The previous murel.wks, murel.wkl, MurelWk.BBS and MurelWk.TXT are "
+       "left in place.\n",
        false},
       {"last week's bulletin cannot be kept",
        [](FakeFileSystem& fs) { fs.failCommit.insert("MurelLw.TXT"); }, 1,
        "\nCouldn't write MurelLw.TXT file: No space left on device\n"
-       "The previous murel.wks, MurelWk.BBS and MurelWk.TXT are left in "
-       "place.\n",
+       "The previous murel.wks, murel.wkl, MurelWk.BBS and MurelWk.TXT are "
+       "left in place.\n",
        false},
       {"this week's bulletin cannot be written",
        [](FakeFileSystem& fs) { fs.failCommit.insert("MurelWk.BBS"); }, 1,
@@ -246,7 +281,7 @@ TEST(Periods, OutputsThatFailLeaveTheirPeriodWhereItWas) {
       EXPECT_EQ(sunday.files.at("MurelWk.TXT"), board.fs.files["MurelWk.TXT"]);
     }
     // The month and the main bulletins go on regardless.
-    EXPECT_NE(sunday.files.at("murel.mos"), board.fs.files["murel.mos"]);
+    EXPECT_NE(sunday.files.at("murel.mol"), board.fs.files["murel.mol"]);
     EXPECT_NE(sunday.files.at("Murel.TXT"), board.fs.files["Murel.TXT"]);
   }
 }

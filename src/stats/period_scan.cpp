@@ -12,37 +12,42 @@ namespace {
 // snapshots cost a few hundred kilobytes of memory whatever the board.
 constexpr std::size_t kBlockEntries = 8192;
 
-void putLittleEndian(std::string& out, std::uint32_t value, int width) {
+void putNumber(std::string& out, std::uint32_t value, int width = 4) {
   for (int i = 0; i < width; ++i) {
     out += static_cast<char>((value >> (8 * i)) & 0xFF);
   }
 }
 
-}  // namespace
+std::uint32_t number(const char* entry, std::size_t index) {
+  return readLittleEndian(entry + index * 4, 4);
+}
 
-std::string encodeSnapshotHeader(const SnapshotHeader& header) {
-  std::string bytes(kSnapshotMagic);
-  putLittleEndian(bytes, kSnapshotVersion, 2);
-  bytes += header.kind;
+// Eight bytes whatever the date holds; one that is not eight digits is
+// refused when read back.
+void putDate(std::string& out, const std::string& date) {
+  std::string field = date.substr(0, 8);
+  field.resize(8, ' ');
+  out += field;
+}
+
+std::string headerStart(std::string_view magic, char kind) {
+  std::string bytes(magic);
+  putNumber(bytes, kSnapshotVersion, 2);
+  bytes += kind;
   bytes += '\0';
-  // Eight bytes each whatever the dates hold; one that is not eight digits
-  // is refused when read back.
-  for (const std::string& date : {header.periodStart, header.lastRun}) {
-    std::string field = date.substr(0, 8);
-    field.resize(8, ' ');
-    bytes += field;
-  }
-  putLittleEndian(bytes, header.recordBytes, 4);
   return bytes;
 }
 
-std::optional<SnapshotHeader> decodeSnapshotHeader(std::string_view bytes,
-                                                   std::string& reason) {
-  if (bytes.size() < kSnapshotHeaderBytes) {
+// The fields both headers begin with; nullopt when they are not ours.
+std::optional<SnapshotHeader> decodeHeaderStart(std::string_view bytes,
+                                                std::string_view magic,
+                                                std::size_t size,
+                                                std::string& reason) {
+  if (bytes.size() < size) {
     reason = "too short for a snapshot";
     return std::nullopt;
   }
-  if (bytes.substr(0, kSnapshotMagic.size()) != kSnapshotMagic) {
+  if (bytes.substr(0, magic.size()) != magic) {
     reason = "not a Murel/2 snapshot";
     return std::nullopt;
   }
@@ -53,14 +58,54 @@ std::optional<SnapshotHeader> decodeSnapshotHeader(std::string_view bytes,
   SnapshotHeader header;
   header.kind = bytes[10];
   header.periodStart = std::string(bytes.substr(12, 8));
-  header.lastRun = std::string(bytes.substr(20, 8));
-  header.recordBytes = readLittleEndian(bytes.data() + 28, 4);
+  return header;
+}
+
+}  // namespace
+
+std::string encodeStartHeader(const SnapshotHeader& header) {
+  std::string bytes = headerStart(kStartMagic, header.kind);
+  putDate(bytes, header.periodStart);
+  putDate(bytes, header.startTaken);
+  putNumber(bytes, header.recordBytes);
+  return bytes;
+}
+
+std::string encodeLastRunHeader(const SnapshotHeader& header) {
+  std::string bytes = headerStart(kLastRunMagic, header.kind);
+  putDate(bytes, header.periodStart);
+  putDate(bytes, header.startTaken);
+  putDate(bytes, header.lastRun);
+  putNumber(bytes, header.recordBytes);
+  return bytes;
+}
+
+std::optional<SnapshotHeader> decodeStartHeader(std::string_view bytes,
+                                                std::string& reason) {
+  auto header =
+      decodeHeaderStart(bytes, kStartMagic, kStartHeaderBytes, reason);
+  if (header) {
+    header->startTaken = std::string(bytes.substr(20, 8));
+    header->recordBytes = readLittleEndian(bytes.data() + 28, 4);
+  }
+  return header;
+}
+
+std::optional<SnapshotHeader> decodeLastRunHeader(std::string_view bytes,
+                                                  std::string& reason) {
+  auto header =
+      decodeHeaderStart(bytes, kLastRunMagic, kLastRunHeaderBytes, reason);
+  if (header) {
+    header->startTaken = std::string(bytes.substr(20, 8));
+    header->lastRun = std::string(bytes.substr(28, 8));
+    header->recordBytes = readLittleEndian(bytes.data() + 36, 4);
+  }
   return header;
 }
 
 std::string encodeSnapshotTrailer(std::uint32_t entries) {
   std::string bytes;
-  putLittleEndian(bytes, entries, 4);
+  putNumber(bytes, entries);
   bytes += kSnapshotEnd;
   return bytes;
 }
@@ -82,99 +127,161 @@ std::uint32_t nameKey(std::string_view name) {
   return key;
 }
 
-PeriodScan::PeriodScan(Baseline baseline, InputFile* oldEntries,
-                       std::uint32_t oldCount, std::uint32_t oldRecordBytes,
-                       SnapshotHeader header, OutputFile& newSnapshot)
-    : baseline_(oldEntries == nullptr ? Baseline::startNow : baseline),
-      oldEntries_(oldEntries),
-      oldCount_(oldCount),
-      oldRecordBytes_(oldRecordBytes),
+void PeriodScan::EntryReader::open(InputFile* file, std::uint32_t count,
+                                   std::size_t entryBytes) {
+  file_ = file;
+  left_ = file != nullptr ? count : 0;
+  entryBytes_ = entryBytes;
+  if (left_ > 0) {
+    block_.resize(kBlockEntries * entryBytes);
+  }
+}
+
+const char* PeriodScan::EntryReader::next() {
+  if (refused_) {
+    return nullptr;
+  }
+  if (at_ == end_) {
+    if (cutShort_ || left_ == 0) {
+      return nullptr;
+    }
+    const std::size_t wanted =
+        std::min<std::size_t>(kBlockEntries, left_) * entryBytes_;
+    const std::size_t got = file_->read(block_.data(), wanted);
+    at_ = 0;
+    end_ = got / entryBytes_ * entryBytes_;
+    left_ -= static_cast<std::uint32_t>(end_ / entryBytes_);
+    // After a short read only the whole entries before it are trusted.
+    cutShort_ = got < wanted;
+    if (end_ == 0) {
+      return nullptr;
+    }
+  }
+  const char* entry = block_.data() + at_;
+  at_ += entryBytes_;
+  return entry;
+}
+
+PeriodScan::PeriodScan(const OldSnapshot& old, SnapshotHeader header,
+                       OutputFile& newStarts, OutputFile& newLastRun)
+    : old_(old),
       header_(std::move(header)),
-      out_(newSnapshot) {}
+      startsOut_(newStarts),
+      lastRunOut_(newLastRun) {
+  if (old_.starts == nullptr) {
+    old_.baseline = Baseline::startNow;
+  }
+}
 
 void PeriodScan::start(std::size_t recordBytes) {
   header_.recordBytes = static_cast<std::uint32_t>(recordBytes);
   // Records of another size mean another USER.BBS (converted or copied in):
   // its positions say nothing about the old entries.
-  if (baseline_ != Baseline::startNow && oldRecordBytes_ != recordBytes) {
-    baseline_ = Baseline::startNow;
+  if (old_.baseline != Baseline::startNow && old_.recordBytes != recordBytes) {
+    old_.baseline = Baseline::startNow;
     otherRecordSize_ = true;
   }
-  if (baseline_ != Baseline::startNow) {
-    oldBlock_.resize(kBlockEntries * kSnapshotEntryBytes);
+  writesStarts_ = old_.baseline != Baseline::samePeriod;
+  header_.startTaken = writesStarts_ ? header_.lastRun : old_.startTaken;
+  if (old_.baseline != Baseline::startNow) {
+    oldStarts_.open(old_.starts, old_.startCount, kStartEntryBytes);
+    oldLastRun_.open(old_.lastRun, old_.lastRunCount, kLastRunEntryBytes);
   }
-  newBlock_.reserve(kBlockEntries * kSnapshotEntryBytes);
-  newBlock_ = encodeSnapshotHeader(header_);
+  if (writesStarts_) {
+    startsBlock_.reserve(kBlockEntries * kStartEntryBytes);
+    startsBlock_ = encodeStartHeader(header_);
+  }
+  lastRunBlock_.reserve(kBlockEntries * kLastRunEntryBytes);
+  lastRunBlock_ = encodeLastRunHeader(header_);
 }
 
-std::optional<PeriodScan::Entry> PeriodScan::nextOldEntry(bool& cutShort) {
-  cutShort = false;
-  if (oldBlockAt_ == oldBlockEnd_) {
-    // After a short read only the whole entries before it are trusted.
-    if (oldCutShort_) {
-      cutShort = true;
-      return std::nullopt;
-    }
-    if (oldRead_ >= oldCount_) {
-      return std::nullopt;
-    }
-    const std::size_t wanted =
-        std::min<std::size_t>(kBlockEntries, oldCount_ - oldRead_) *
-        kSnapshotEntryBytes;
-    const std::size_t got = oldEntries_->read(oldBlock_.data(), wanted);
-    oldBlockAt_ = 0;
-    oldBlockEnd_ = got / kSnapshotEntryBytes * kSnapshotEntryBytes;
-    oldCutShort_ = got < wanted;
-    if (oldBlockEnd_ == 0) {
-      cutShort = true;
-      return std::nullopt;
+PeriodScan::OldAt PeriodScan::nextOld() {
+  OldAt at;
+  if (const char* entry = oldStarts_.next()) {
+    const Counters counters{number(entry, 1), number(entry, 2),
+                            number(entry, 3)};
+    at.start = Entry{number(entry, 0), counters, counters};
+  } else {
+    at.lost = oldStarts_.cutShort();
+  }
+  at.counted = at.start;
+  if (!pendingLastRun_) {
+    if (const char* entry = oldLastRun_.next()) {
+      pendingLastRun_.emplace(
+          number(entry, 0),
+          Entry{number(entry, 1),
+                {number(entry, 2), number(entry, 3), number(entry, 4)},
+                {number(entry, 5), number(entry, 6), number(entry, 7)}});
+      // Positions rise through the file; one that does not is no entry
+      // of ours, and nothing after it is trusted.
+      if (pendingLastRun_->first < position_) {
+        pendingLastRun_.reset();
+        oldLastRun_.refuse();
+      }
     }
   }
-  const char* bytes = oldBlock_.data() + oldBlockAt_;
-  oldBlockAt_ += kSnapshotEntryBytes;
-  ++oldRead_;
-  const auto number = [bytes](std::size_t index) {
-    return readLittleEndian(bytes + index * 4, 4);
-  };
-  return Entry{number(0),
-               {number(1), number(2), number(3)},
-               {number(4), number(5), number(6)}};
+  if (pendingLastRun_ && pendingLastRun_->first == position_) {
+    at.counted = pendingLastRun_->second;
+    pendingLastRun_.reset();
+  }
+  return at;
 }
 
-void PeriodScan::take(const UserCounters& user) {
+void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
   const Counters now{user.calls, user.uploadKb, user.downloadKb};
-  Entry entry{nameKey(user.name), now, now};
-  if (baseline_ != Baseline::startNow) {
-    bool cutShort = false;
-    const std::optional<Entry> old = nextOldEntry(cutShort);
-    if (old && old->key == entry.key) {
-      entry.start = baseline_ == Baseline::newPeriod ? old->last : old->start;
+  Counters start = now;
+  std::optional<Entry> oldStart;
+  if (old_.baseline != Baseline::startNow) {
+    const OldAt old = nextOld();
+    oldStart = old.start;
+    if (old.counted && old.counted->key == key) {
+      const Entry& counted = *old.counted;
+      const Counters from =
+          old_.baseline == Baseline::newPeriod ? counted.last : counted.start;
       // A counter below where it stood at the period's start or at the last
       // run was reset by the board: it counts as its current value, and
       // from 0 on the following nights.
-      const auto from = [](std::uint32_t current, std::uint32_t start,
-                           std::uint32_t last) {
-        return current < start || current < last ? 0 : start;
+      const auto reset = [](std::uint32_t current, std::uint32_t base,
+                            std::uint32_t last) {
+        return current < base || current < last ? 0 : base;
       };
-      entry.start = {
-          from(now.calls, entry.start.calls, old->last.calls),
-          from(now.uploadKb, entry.start.uploadKb, old->last.uploadKb),
-          from(now.downloadKb, entry.start.downloadKb, old->last.downloadKb)};
-    } else if (!cutShort) {
-      // A record the old snapshot did not hold, or held under another
-      // name: a new user, who counts from 0.
-      entry.start = {};
+      start = {reset(now.calls, from.calls, counted.last.calls),
+               reset(now.uploadKb, from.uploadKb, counted.last.uploadKb),
+               reset(now.downloadKb, from.downloadKb, counted.last.downloadKb)};
+    } else if (old.counted || !old.lost) {
+      // A record the old files did not hold, or held under another name: a
+      // new user, who counts from 0.
+      start = {};
     }
   }
-  putEntry(entry);
+
+  // The new files: the start snapshot when a period begins, and the
+  // last-run entry of every record that differs from its start entry.
+  bool differs = !(start == now);
+  if (writesStarts_) {
+    put({key, start.calls, start.uploadKb, start.downloadKb}, startsBlock_,
+        kBlockEntries * kStartEntryBytes, startsOut_, startsError_);
+  } else {
+    differs = differs || !oldStart || oldStart->key != key ||
+              !(oldStart->start == start);
+  }
+  if (differs) {
+    put({position_, key, start.calls, start.uploadKb, start.downloadKb,
+         now.calls, now.uploadKb, now.downloadKb},
+        lastRunBlock_, kBlockEntries * kLastRunEntryBytes, lastRunOut_,
+        lastRunError_);
+    ++lastRunCount_;
+  }
+  ++position_;
+
   if (user.omitted) {
     return;
   }
   RankEntry figures;
   figures.timesCalled = static_cast<std::uint16_t>(
-      std::min<std::uint32_t>(now.calls - entry.start.calls, 0xFFFF));
-  figures.uploadKb = now.uploadKb - entry.start.uploadKb;
-  figures.downloadKb = now.downloadKb - entry.start.downloadKb;
+      std::min<std::uint32_t>(now.calls - start.calls, 0xFFFF));
+  figures.uploadKb = now.uploadKb - start.uploadKb;
+  figures.downloadKb = now.downloadKb - start.downloadKb;
   totals_.calls += figures.timesCalled;
   totals_.uploadKb += figures.uploadKb;
   totals_.downloadKb += figures.downloadKb;
@@ -185,47 +292,54 @@ void PeriodScan::take(const UserCounters& user) {
   if (!rankings_.couldTake(figures)) {
     return;
   }
-  std::copy(user.name.begin(),
-            user.name.begin() + static_cast<std::ptrdiff_t>(
-                                    std::min(user.name.size(), kNameBytes - 1)),
-            figures.name.begin());
+  const std::size_t length = std::min(user.name.size(), kNameBytes - 1);
+  std::copy_n(user.name.begin(), length, figures.name.begin());
   offerToAll(rankings_, figures);
 }
 
-void PeriodScan::putEntry(const Entry& entry) {
-  putLittleEndian(newBlock_, entry.key, 4);
-  for (const Counters& counters : {entry.start, entry.last}) {
-    putLittleEndian(newBlock_, counters.calls, 4);
-    putLittleEndian(newBlock_, counters.uploadKb, 4);
-    putLittleEndian(newBlock_, counters.downloadKb, 4);
+void PeriodScan::put(std::initializer_list<std::uint32_t> values,
+                     std::string& block, std::size_t blockBytes,
+                     OutputFile& out, std::string& error) {
+  char bytes[32];
+  std::size_t size = 0;
+  for (const std::uint32_t value : values) {
+    bytes[size++] = static_cast<char>(value & 0xFF);
+    bytes[size++] = static_cast<char>((value >> 8) & 0xFF);
+    bytes[size++] = static_cast<char>((value >> 16) & 0xFF);
+    bytes[size++] = static_cast<char>((value >> 24) & 0xFF);
   }
-  ++written_;
-  if (newBlock_.size() >= kBlockEntries * kSnapshotEntryBytes) {
-    flush();
+  block.append(bytes, size);
+  if (block.size() >= blockBytes) {
+    flush(block, out, error);
   }
 }
 
-void PeriodScan::flush() {
-  // After a failed write the snapshot can no longer be committed; the
-  // figures are still ranked, for the bulletins' sake.
-  if (writeError_.empty() && !newBlock_.empty()) {
-    out_.write(newBlock_, writeError_);
+void PeriodScan::flush(std::string& block, OutputFile& out,
+                       std::string& error) {
+  // After a failed write the file can no longer be committed; the figures
+  // are still ranked, for the bulletins' sake.
+  if (error.empty() && !block.empty()) {
+    out.write(block, error);
   }
-  newBlock_.clear();
+  block.clear();
 }
 
-bool PeriodScan::finish(std::string& trailer, std::string& error) {
-  if (newBlock_.empty() && written_ == 0) {
-    // start() was never called: not even a header went out.
-    newBlock_ = encodeSnapshotHeader(header_);
-  }
-  flush();
-  if (!writeError_.empty()) {
-    error = writeError_;
-    return false;
-  }
-  trailer = encodeSnapshotTrailer(written_);
-  return true;
+bool PeriodScan::oldCutShort() const {
+  return oldStarts_.cutShort() || oldLastRun_.cutShort();
+}
+
+bool PeriodScan::finishStarts(std::string& trailer, std::string& error) {
+  flush(startsBlock_, startsOut_, startsError_);
+  trailer = encodeSnapshotTrailer(position_);
+  error = startsError_;
+  return error.empty();
+}
+
+bool PeriodScan::finishLastRun(std::string& trailer, std::string& error) {
+  flush(lastRunBlock_, lastRunOut_, lastRunError_);
+  trailer = encodeSnapshotTrailer(lastRunCount_);
+  error = lastRunError_;
+  return error.empty();
 }
 
 }  // namespace murel

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -13,89 +14,143 @@
 #include "stats/run_totals.h"
 #include "stats/user_file.h"
 
-// The snapshot files murel.wks and murel.mos and the figures of a week or a
-// month drawn from them.
+// The snapshots of a week or a month and the figures drawn from them.
 //
-// A snapshot holds, for every record position of USER.BBS, the user's
-// counters as they stood when the period began and as they stood at the
-// last run. It is written whole by every run, in one pass beside the scan
-// of USER.BBS:
+// Each period keeps two files. The start snapshot (murel.wks, murel.mos)
+// holds every user's counters as they stood when the period began; it is
+// written only when a period begins. The last-run file (murel.wkl,
+// murel.mol) holds, for the users whose counters have moved since then,
+// where they started and where they stood at the last run; it is written
+// by every run. A night's cost so grows with the users who were active in
+// the period, not with the whole board.
 //
-//   header   32 bytes: "MURELSNP", version (u16), kind ('W' or 'M'), a
-//            reserved byte (0), the period's first day and the last run's
-//            RunDate (8 ASCII digits each, YYYYMMDD), USER.BBS's record
-//            size (u32)
-//   entries  28 bytes each, one per record in file order: the key of the
-//            record's name (u32), then calls, upload Kb and download Kb at
-//            the period's start, then the same at the last run (u32 each)
-//   trailer  8 bytes: the number of entries (u32) and ".END"
+//   start snapshot   header  32 bytes: "MURELSNP", version (u16), kind
+//                            ('W' or 'M'), a reserved byte (0), the
+//                            period's first day and the RunDate of the run
+//                            that took it (8 ASCII digits each), USER.BBS's
+//                            record size (u32)
+//                    entries 16 bytes, one per record in file order: the
+//                            key of the record's name, calls, upload Kb and
+//                            download Kb (u32 each)
+//                    trailer 8 bytes: the number of entries (u32), ".END"
+//   last-run file    header  40 bytes: "MURELLST", version (u16), kind, a
+//                            reserved byte (0), the period's first day, the
+//                            start snapshot's RunDate and the last run's
+//                            (8 ASCII digits each), USER.BBS's record size
+//                            (u32)
+//                    entries 32 bytes, by rising record position: the
+//                            position, the name's key, calls, upload Kb and
+//                            download Kb the period counts from, then the
+//                            same three at the last run (u32 each)
+//                    trailer 8 bytes: the number of entries (u32), ".END"
 //
-// Numbers are little-endian. The count goes last because it is known only
-// when the scan ends; a reader checks the trailer against the file's
-// length before it trusts any entry, so a file cut short anywhere is told
-// apart from a smaller board.
+// A record is in the last-run file whenever its name key or its counters
+// differ from its start snapshot entry (or it has none). Numbers are
+// little-endian. Counts go last because they are known only when the scan
+// ends; a reader checks each trailer against the file's length before it
+// trusts any entry, so a file cut short anywhere is told apart from a
+// smaller board.
 namespace murel {
 
-inline constexpr std::string_view kSnapshotMagic = "MURELSNP";
+inline constexpr std::string_view kStartMagic = "MURELSNP";
+inline constexpr std::string_view kLastRunMagic = "MURELLST";
 inline constexpr std::uint16_t kSnapshotVersion = 1;
 inline constexpr std::string_view kSnapshotEnd = ".END";
-inline constexpr std::size_t kSnapshotHeaderBytes = 32;
-inline constexpr std::size_t kSnapshotEntryBytes = 28;
+inline constexpr std::size_t kStartHeaderBytes = 32;
+inline constexpr std::size_t kStartEntryBytes = 16;
+inline constexpr std::size_t kLastRunHeaderBytes = 40;
+inline constexpr std::size_t kLastRunEntryBytes = 32;
 inline constexpr std::size_t kSnapshotTrailerBytes = 8;
 
+// What the header of either file says; `lastRun` is the last-run file's
+// only.
 struct SnapshotHeader {
   char kind = 'W';                // 'W' a week, 'M' a month
   std::string periodStart;        // YYYYMMDD
+  std::string startTaken;         // YYYYMMDD: the start snapshot's night
   std::string lastRun;            // YYYYMMDD
-  std::uint32_t recordBytes = 0;  // USER.BBS's record size at the last run
+  std::uint32_t recordBytes = 0;  // USER.BBS's record size
 };
 
-std::string encodeSnapshotHeader(const SnapshotHeader& header);
+std::string encodeStartHeader(const SnapshotHeader& header);
+std::string encodeLastRunHeader(const SnapshotHeader& header);
 
-// The header in `bytes` (kSnapshotHeaderBytes of them), or nullopt with
-// `reason` saying what is wrong with it. Only its form is checked here;
-// the dates are the caller's to judge.
-std::optional<SnapshotHeader> decodeSnapshotHeader(std::string_view bytes,
-                                                   std::string& reason);
+// The header at the start of `bytes`, or nullopt with `reason` saying what
+// is wrong with it. Only its form is checked here; the dates are the
+// caller's to judge.
+std::optional<SnapshotHeader> decodeStartHeader(std::string_view bytes,
+                                                std::string& reason);
+std::optional<SnapshotHeader> decodeLastRunHeader(std::string_view bytes,
+                                                  std::string& reason);
 
 std::string encodeSnapshotTrailer(std::uint32_t entries);
 
 // The entry count of the trailer in `bytes`, or nullopt when it is none.
 std::optional<std::uint32_t> decodeSnapshotTrailer(std::string_view bytes);
 
-// The key a snapshot keeps of a user's name (32-bit FNV-1a of its bytes).
-// The name itself would more than double every entry: a million users'
-// snapshot is read and rewritten by every run, and its size is most of
-// what the periods cost.
+// The key the snapshots keep of a user's name: the 32-bit FNV-1a hash of
+// its bytes. The name itself would more than double every entry.
 std::uint32_t nameKey(std::string_view name);
 
-// Where a user's period figures are counted from.
+// Where the figures of a night are counted from.
 enum class Baseline {
   startNow,    // no usable snapshot: every figure starts at 0 tonight
-  samePeriod,  // from the counters at the period's start
+  samePeriod,  // from the counters the period began with
   newPeriod,   // from the counters at the last run, which closed the
                // period before: what happened since belongs to tonight
 };
 
-// Ranks one period's figures while USER.BBS is read, reading the old
-// snapshot's entries alongside and writing the new snapshot's.
+// The old files of a period, each positioned at its first entry.
+struct OldSnapshot {
+  Baseline baseline = Baseline::startNow;
+  InputFile* starts = nullptr;
+  std::uint32_t startCount = 0;
+  InputFile* lastRun = nullptr;  // nullptr: none to use
+  std::uint32_t lastRunCount = 0;
+  std::uint32_t recordBytes = 0;
+  std::string startTaken;  // YYYYMMDD
+};
+
+// A user's three counters, and what the snapshots keep of a record: the
+// name's key, the counters the period counts from and those at the last
+// run.
+struct SnapshotCounters {
+  std::uint32_t calls = 0;
+  std::uint32_t uploadKb = 0;
+  std::uint32_t downloadKb = 0;
+  friend bool operator==(const SnapshotCounters&,
+                         const SnapshotCounters&) = default;
+};
+struct SnapshotEntry {
+  std::uint32_t key = 0;
+  SnapshotCounters start;
+  SnapshotCounters last;
+};
+
+// Ranks one period's figures while USER.BBS is read, reading the old files
+// alongside and writing the new ones.
 class PeriodScan : public UserRecordSink {
  public:
-  // `oldEntries` is positioned at the first of `oldCount` entries (unused
-  // for startNow); `oldRecordBytes` is the record size the old snapshot was
-  // taken from. `header` is the new snapshot's, its record size filled in
-  // by start().
-  PeriodScan(Baseline baseline, InputFile* oldEntries, std::uint32_t oldCount,
-             std::uint32_t oldRecordBytes, SnapshotHeader header,
-             OutputFile& newSnapshot);
+  // `header` describes tonight's files: kind, period start and RunDate in
+  // lastRun; the rest is filled in by start().
+  PeriodScan(const OldSnapshot& old, SnapshotHeader header,
+             OutputFile& newStarts, OutputFile& newLastRun);
 
   void start(std::size_t recordBytes) override;
-  void take(const UserCounters& user) override;
+  void take(const UserCounters& user) override {
+    take(user, nameKey(user.name));
+  }
+  // The same with the name's key worked out once for all periods.
+  void take(const UserCounters& user, std::uint32_t key);
 
-  // Writes the entries still held; `trailer` is then the last piece for the
-  // commit. False, with `error` set, when the new snapshot failed to write.
-  bool finish(std::string& trailer, std::string& error);
+  // Write the entries still held of the start snapshot (when tonight
+  // writes one) and of the last-run file; `trailer` is then the last piece
+  // for the commit. False, with `error` set, when the file failed to write.
+  bool finishStarts(std::string& trailer, std::string& error);
+  bool finishLastRun(std::string& trailer, std::string& error);
 
+  // Whether tonight writes a new start snapshot: a period begins.
+  bool writesStarts() const { return writesStarts_; }
   const RankingTables& rankings() const { return rankings_; }
   // The sums of the counted users' figures; userCount is the number of
   // counted users with any figure above 0.
@@ -103,45 +158,72 @@ class PeriodScan : public UserRecordSink {
   // Set by start() when the old snapshot was taken from records of another
   // size, so the period starts tonight.
   bool otherRecordSize() const { return otherRecordSize_; }
-  // The old snapshot ended before the entries it promised (it changed or
-  // failed to read during the run): the users from there on start tonight.
-  bool oldCutShort() const { return oldCutShort_; }
+  // An old file ended before the entries it promised (it changed or failed
+  // to read during the run), or the last-run file's positions did not
+  // rise: what it no longer held was taken as it was at the period's start,
+  // and what the start snapshot no longer held starts tonight.
+  bool oldCutShort() const;
 
  private:
-  struct Counters {
-    std::uint32_t calls = 0;
-    std::uint32_t uploadKb = 0;
-    std::uint32_t downloadKb = 0;
-  };
-  struct Entry {
-    std::uint32_t key = 0;
-    Counters start;
-    Counters last;
+  using Counters = SnapshotCounters;
+  using Entry = SnapshotEntry;
+
+  // Fixed-size entries of an old file, read in blocks.
+  class EntryReader {
+   public:
+    void open(InputFile* file, std::uint32_t count, std::size_t entryBytes);
+    // The next entry's bytes, or nullptr at the end (or a short read).
+    const char* next();
+    bool cutShort() const { return cutShort_ || refused_; }
+    // Nothing more is taken from the file.
+    void refuse() { refused_ = true; }
+
+   private:
+    InputFile* file_ = nullptr;
+    std::uint32_t left_ = 0;
+    std::size_t entryBytes_ = 0;
+    std::vector<char> block_;
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+    bool cutShort_ = false;
+    bool refused_ = false;
   };
 
-  // The old entry at the next position: nullopt past the old snapshot's
-  // end, and `cutShort` set when that end came early.
-  std::optional<Entry> nextOldEntry(bool& cutShort);
-  void putEntry(const Entry& entry);
-  void flush();
+  // What the old files say of the next record position: the start
+  // snapshot's entry as it stands (`start`), and the entry the period
+  // counts from, the last-run file's where it has one (`counted`). `lost`
+  // is set when the start snapshot ended early.
+  struct OldAt {
+    std::optional<Entry> start;
+    std::optional<Entry> counted;
+    bool lost = false;
+  };
+  OldAt nextOld();
+  // Appends `values` to `block` as 32-bit little-endian numbers, and hands
+  // the block to `out` once it is full.
+  static void put(std::initializer_list<std::uint32_t> values,
+                  std::string& block, std::size_t blockBytes, OutputFile& out,
+                  std::string& error);
+  static void flush(std::string& block, OutputFile& out, std::string& error);
 
-  Baseline baseline_;
-  InputFile* oldEntries_;
-  std::uint32_t oldCount_;
-  std::uint32_t oldRecordBytes_;
+  OldSnapshot old_;
   SnapshotHeader header_;
-  OutputFile& out_;
-
-  std::vector<char> oldBlock_;
-  std::size_t oldBlockAt_ = 0;
-  std::size_t oldBlockEnd_ = 0;
-  std::uint32_t oldRead_ = 0;
-  bool oldCutShort_ = false;
+  OutputFile& startsOut_;
+  OutputFile& lastRunOut_;
+  bool writesStarts_ = true;
   bool otherRecordSize_ = false;
 
-  std::string newBlock_;
-  std::uint32_t written_ = 0;
-  std::string writeError_;
+  EntryReader oldStarts_;
+  EntryReader oldLastRun_;
+  // The last-run entry read ahead, until the scan reaches its position.
+  std::optional<std::pair<std::uint32_t, Entry>> pendingLastRun_;
+  std::uint32_t position_ = 0;
+
+  std::string startsBlock_;
+  std::string lastRunBlock_;
+  std::uint32_t lastRunCount_ = 0;
+  std::string startsError_;
+  std::string lastRunError_;
 
   RankingTables rankings_;
   RunTotals totals_;

@@ -4,8 +4,8 @@
     python3 tests/golden/periods/make_expected.py
 
 The independent check of Weekly On and Monthly On: it replays each case's
-nights, keeps its own model of the board's snapshots (murel.wks, murel.mos)
-as the bytes the man page describes, works out every user's figures for the
+nights, keeps its own model of the board's snapshot files (murel.wks and
+murel.wkl, murel.mos and murel.mol) as the bytes the man page describes, works out every user's figures for the
 week and the month with Python's own calendar, and lays out the period
 bulletins with the bulletin formats of ../bulletins/make_expected.py. It
 shares no code with the program. Run it only for a deliberate change of the
@@ -43,10 +43,10 @@ bulletins = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(bulletins)
 
 PERIODS = {
-    "W": {"snapshot": "murel.wks", "now": "MurelWk", "last": "MurelLw",
-          "word": b"WEEK"},
-    "M": {"snapshot": "murel.mos", "now": "MurelMo", "last": "MurelLm",
-          "word": b"MONTH"},
+    "W": {"starts": "murel.wks", "lastRun": "murel.wkl", "now": "MurelWk",
+          "last": "MurelLw", "word": b"WEEK"},
+    "M": {"starts": "murel.mos", "lastRun": "murel.mol", "now": "MurelMo",
+          "last": "MurelLm", "word": b"MONTH"},
 }
 
 
@@ -122,34 +122,65 @@ def record_bytes(size_code):
     return 180 if size_code == 0 else 20 * size_code
 
 
-def read_snapshot(data, kind, start):
-    """The old snapshot as (header, entries), or None when it cannot be
-    used. header holds its period start, whether it is an earlier period,
-    and its record size."""
-    if data is None or len(data) < 40:
-        return None
-    magic, version, knd, start_text, last_text, size = struct.unpack(
-        "<8sHc1x8s8sI", data[:32])
-    count, end = struct.unpack("<I4s", data[-8:])
-    if (magic != b"MURELSNP" or version != 1 or end != b".END"
-            or len(data) != 32 + 28 * count + 8 or knd != kind.encode()):
-        return None
+def dates_fit(kind, first_text, taken_text, last_text=None):
+    """Whether the header's dates are real days of one period that begins
+    on its first day (and the last run is not before the snapshot)."""
+    texts = [first_text, taken_text] + ([last_text] if last_text else [])
     try:
-        first = datetime.datetime.strptime(start_text.decode(), "%Y%m%d")
-        last = datetime.datetime.strptime(last_text.decode(), "%Y%m%d")
+        days = [datetime.datetime.strptime(t.decode(), "%Y%m%d").date()
+                for t in texts]
     except ValueError:
+        return False
+    if not all(t.isdigit() for t in texts) or days[0].year < 1000:
+        return False
+    first = days[0]
+    return (all(period_start(kind, d) == first for d in days)
+            and (last_text is None or days[2] >= days[1]))
+
+
+def whole(data, head, entry):
+    """The entry count when the trailer agrees with the file's length."""
+    if data is None or len(data) < head + 8:
         return None
-    if not (start_text.isdigit() and last_text.isdigit()
-            and first.year >= 1000):
+    count, end = struct.unpack("<I4s", data[-8:])
+    if end != b".END" or len(data) != head + entry * count + 8:
         return None
-    first, last = first.date(), last.date()
-    if period_start(kind, first) != first or period_start(kind, last) != first:
+    return count
+
+
+def read_starts(data, kind, start):
+    """The start snapshot, or None when it cannot be used."""
+    count = whole(data, 32, 16)
+    if count is None:
         return None
-    if first > start:
+    magic, version, knd, first, taken, size = struct.unpack(
+        "<8sHcx8s8sI", data[:32])
+    if (magic != b"MURELSNP" or version != 1 or knd != kind.encode()
+            or not dates_fit(kind, first, taken) or first > ymd(start)):
         return None
-    entries = [struct.unpack("<7I", data[32 + 28 * i:60 + 28 * i])
-               for i in range(count)]
-    return {"earlier": first < start, "size": size}, entries
+    return {"first": first, "taken": taken, "size": size,
+            "entries": [struct.unpack("<4I", data[32 + 16 * i:48 + 16 * i])
+                        for i in range(count)]}
+
+
+def read_last_run(data, kind, starts):
+    """The last-run file by record position, or None when it cannot be
+    used with `starts`."""
+    count = whole(data, 40, 32)
+    if count is None:
+        return None
+    magic, version, knd, first, taken, last, size = struct.unpack(
+        "<8sHcx8s8s8sI", data[:40])
+    if (magic != b"MURELLST" or version != 1 or knd != kind.encode()
+            or not dates_fit(kind, first, taken, last)
+            or (first, taken, size) != (starts["first"], starts["taken"],
+                                        starts["size"])):
+        return None
+    entries = {}
+    for i in range(count):
+        values = struct.unpack("<8I", data[40 + 32 * i:72 + 32 * i])
+        entries[values[0]] = values[1:]
+    return entries
 
 
 def top16(figures, index):
@@ -165,39 +196,76 @@ def run_period(kind, night, s, files):
     date = day(night["date"])
     start = period_start(kind, date)
     size = record_bytes(night["size"])
-    old = read_snapshot(files.get(names["snapshot"]), kind, start)
-    if old is not None and old[0]["earlier"]:
-        # A new period: the finished one's bulletins are kept.
-        for ext in (".BBS", ".TXT"):
-            if names["now"] + ext in files:
-                files[names["last"] + ext] = files[names["now"] + ext]
-    # Counted from the old entries only when they were taken from records
-    # of tonight's size.
-    usable = old is not None and old[0]["size"] == size
-    entries = []
+    starts = read_starts(files.get(names["starts"]), kind, start)
+    last_run = None
+    mode = "now"
+    if starts is not None:
+        last_run = read_last_run(files.get(names["lastRun"]), kind, starts)
+        mode = "same" if starts["first"] == ymd(start) else "new"
+        if mode == "new":
+            # A new period: the finished one's bulletins are kept.
+            for ext in (".BBS", ".TXT"):
+                if names["now"] + ext in files:
+                    files[names["last"] + ext] = files[names["now"] + ext]
+            # Without the last run's counters the old period's end is
+            # unknown.
+            if last_run is None:
+                mode = "now"
+        # Counted from the old files only when they were taken from records
+        # of tonight's size.
+        if starts["size"] != size:
+            mode = "now"
+    last_run = last_run or {}
+    writes_starts = mode != "same"
+    taken = ymd(date) if writes_starts else starts["taken"]
+    start_entries = []
+    last_entries = []
     figures = []
     for i, (name, calls, up, down) in enumerate(night["users"]):
         name = name.split(b"\0")[0][:35]
         now = (calls, up, down)
         key = name_key(name)
-        if not usable:
+        old_start = None
+        if mode == "now":
             begin = now
-        elif i < len(old[1]) and old[1][i][0] == key:
-            entry = old[1][i]
-            last = entry[4:7]
-            begin = last if old[0]["earlier"] else entry[1:4]
-            # A counter below its start or its last value was reset.
-            begin = tuple(0 if n < b or n < l else b
-                          for n, b, l in zip(now, begin, last))
         else:
-            begin = (0, 0, 0)
-        entries.append(struct.pack("<7I", key, *begin, *now))
+            if i < len(starts["entries"]):
+                old_start = starts["entries"][i]
+            if i in last_run:
+                counted = last_run[i]
+            elif old_start is not None:
+                counted = old_start + old_start[1:]
+            else:
+                counted = None
+            if counted is not None and counted[0] == key:
+                last = counted[4:7]
+                begin = last if mode == "new" else counted[1:4]
+                # A counter below its start or its last value was reset.
+                begin = tuple(0 if n < b or n < l else b
+                              for n, b, l in zip(now, begin, last))
+            else:
+                begin = (0, 0, 0)
+        if writes_starts:
+            start_entries.append(struct.pack("<4I", key, *begin))
+            differs = now != begin
+        else:
+            differs = (now != begin or old_start is None
+                       or old_start[0] != key or old_start[1:] != begin)
+        if differs:
+            last_entries.append(struct.pack("<8I", i, key, *begin, *now))
         if name.lower() not in s["omit"]:
             figures.append((name,) + tuple(n - b for n, b in zip(now, begin)))
-    files[names["snapshot"]] = (
-        struct.pack("<8sHcx8s8sI", b"MURELSNP", 1, kind.encode(), ymd(start),
-                    ymd(date), size)
-        + b"".join(entries) + struct.pack("<I4s", len(entries), b".END"))
+    if writes_starts:
+        files[names["starts"]] = (
+            struct.pack("<8sHcx8s8sI", b"MURELSNP", 1, kind.encode(),
+                        ymd(start), taken, size)
+            + b"".join(start_entries)
+            + struct.pack("<I4s", len(start_entries), b".END"))
+    files[names["lastRun"]] = (
+        struct.pack("<8sHcx8s8s8sI", b"MURELLST", 1, kind.encode(),
+                    ymd(start), taken, ymd(date), size)
+        + b"".join(last_entries)
+        + struct.pack("<I4s", len(last_entries), b".END"))
 
     active = [f for f in figures if any(f[1:])]
     case = {
