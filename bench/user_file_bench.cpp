@@ -98,6 +98,33 @@ void writeBoard(const fs::path& dir, const Board& board) {
       << nodeStats(65432, 1234, 98765);
 }
 
+// One more call for every user, so that each differs from the periods'
+// start snapshots.
+void addACallToEveryUser(const fs::path& userFile, std::uint8_t sizeCode) {
+  const std::size_t recordBytes = sizeCode == 0 ? 180 : sizeCode * 20u;
+  std::fstream file(userFile, std::ios::binary | std::ios::in | std::ios::out);
+  std::vector<char> block(recordBytes * 4096);
+  for (std::streamoff at = 0;;
+       at += static_cast<std::streamoff>(block.size())) {
+    file.seekg(at);
+    file.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const auto got = static_cast<std::size_t>(file.gcount());
+    if (got == 0) {
+      break;
+    }
+    for (std::size_t record = 0; record + recordBytes <= got;
+         record += recordBytes) {
+      auto* calls = reinterpret_cast<unsigned char*>(&block[record + 128]);
+      const unsigned value = (calls[0] | calls[1] << 8) % 65535 + 1;
+      calls[0] = static_cast<unsigned char>(value & 0xFF);
+      calls[1] = static_cast<unsigned char>(value >> 8);
+    }
+    file.clear();
+    file.seekp(at);
+    file.write(block.data(), static_cast<std::streamsize>(got));
+  }
+}
+
 struct Measure {
   double ms = 0;
   long peakKb = 0;
@@ -175,6 +202,7 @@ int main(int argc, char** argv) {
 
   struct PeriodFigures {
     const char* name;
+    bool everyoneActive;
     double plainMs;
     long plainPeakKb;
     double periodsMs;
@@ -206,35 +234,44 @@ int main(int argc, char** argv) {
                 peakKb - emptyPeakKb);
     std::fflush(stdout);
 
-    // Both periods on: the first run writes the snapshots, the timed ones
-    // read them beside USER.BBS and write them anew, as every night does.
-    // Runs with and without them alternate, so both meet the same load.
+    // Both periods on: the first run takes the start snapshots. Then every
+    // night reads them beside USER.BBS and writes the last-run files, which
+    // hold the users active in the period: none at first, then all of them
+    // once every record has had a call, the dearest case.
     const std::vector<std::string> periods = {murel2, "Periods.Cfg"};
     measure(dir, periods);
-    std::vector<double> plainMs;
-    std::vector<double> periodsMs;
-    long plainPeak = 0;
-    long periodsPeak = 0;
-    for (int i = 0; i < runs; ++i) {
-      const Measure plain = measure(dir, {murel2});
-      const Measure both = measure(dir, periods);
-      plainMs.push_back(plain.ms);
-      periodsMs.push_back(both.ms);
-      plainPeak = std::max(plainPeak, plain.peakKb);
-      periodsPeak = std::max(periodsPeak, both.peakKb);
+    for (const bool everyoneActive : {false, true}) {
+      if (everyoneActive) {
+        addACallToEveryUser(dir / "USER.BBS", board.sizeCode);
+        measure(dir, periods);
+      }
+      std::vector<double> plainMs;
+      std::vector<double> periodsMs;
+      long plainPeak = 0;
+      long periodsPeak = 0;
+      // Runs with and without the periods alternate, so both meet the same
+      // load.
+      for (int i = 0; i < runs; ++i) {
+        const Measure plain = measure(dir, {murel2});
+        const Measure both = measure(dir, periods);
+        plainMs.push_back(plain.ms);
+        periodsMs.push_back(both.ms);
+        plainPeak = std::max(plainPeak, plain.peakKb);
+        periodsPeak = std::max(periodsPeak, both.peakKb);
+      }
+      periodFigures.push_back({board.name, everyoneActive, median(plainMs),
+                               plainPeak, median(periodsMs), periodsPeak});
     }
-    periodFigures.push_back({board.name, median(plainMs), plainPeak,
-                             median(periodsMs), periodsPeak});
   }
   std::printf(
-      "\nWeekly On and Monthly On (snapshots murel.wks and murel.mos "
-      "read and rewritten):\n");
-  std::printf("%-10s %10s %11s %7s %11s %13s\n", "board", "plain ms",
-              "periods ms", "ratio", "plain KiB", "periods KiB");
+      "\nWeekly On and Monthly On, against the same board without them "
+      "(active: users\nwho moved since the periods began):\n");
+  std::printf("%-10s %7s %10s %11s %7s %11s %13s\n", "board", "active",
+              "plain ms", "periods ms", "ratio", "plain KiB", "periods KiB");
   for (const PeriodFigures& f : periodFigures) {
-    std::printf("%-10s %10.2f %11.2f %7.2f %11ld %13ld\n", f.name, f.plainMs,
-                f.periodsMs, f.periodsMs / f.plainMs, f.plainPeakKb,
-                f.periodsPeakKb);
+    std::printf("%-10s %7s %10.2f %11.2f %7.2f %11ld %13ld\n", f.name,
+                f.everyoneActive ? "all" : "none", f.plainMs, f.periodsMs,
+                f.periodsMs / f.plainMs, f.plainPeakKb, f.periodsPeakKb);
   }
   std::printf(
       "\nTargets: 1M boards at most 1.30 times cat and within 2048 KiB of the "

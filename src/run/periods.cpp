@@ -377,10 +377,15 @@ bool PeriodRuns::finish() {
                << " was taken from records of another size; this " << kind.word
                << "'s figures start tonight.\n";
     }
-    if (scan.oldCutShort()) {
-      ctx_.out << '\t' << period->startsName << " or " << period->lastRunName
-               << " ended early; the users past its end were counted as "
-                  "best it could.\n";
+    if (scan.startsCutShort()) {
+      ctx_.out << '\t' << period->startsName
+               << " ended early; the users past its end start tonight.\n";
+    }
+    if (scan.lastRunCutShort()) {
+      ctx_.out << '\t' << period->lastRunName
+               << " ended early or is out of order; the users past that "
+                  "point count from "
+               << period->startsName << " alone.\n";
     }
     Bulletins bulletins =
         writeBulletins(ctx_.settings, publishRankings(scan.rankings()),

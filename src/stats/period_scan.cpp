@@ -195,62 +195,68 @@ void PeriodScan::start(std::size_t recordBytes) {
   lastRunBlock_ = encodeLastRunHeader(header_);
 }
 
-PeriodScan::OldAt PeriodScan::nextOld() {
-  OldAt at;
-  if (const char* entry = oldStarts_.next()) {
-    const Counters counters{number(entry, 1), number(entry, 2),
-                            number(entry, 3)};
-    at.start = Entry{number(entry, 0), counters, counters};
-  } else {
-    at.lost = oldStarts_.cutShort();
-  }
-  at.counted = at.start;
-  if (!pendingLastRun_) {
-    if (const char* entry = oldLastRun_.next()) {
-      pendingLastRun_.emplace(
-          number(entry, 0),
-          Entry{number(entry, 1),
+const SnapshotEntry* PeriodScan::lastRunEntryAt(std::uint32_t position) {
+  if (!pendingValid_) {
+    const char* entry = oldLastRun_.next();
+    if (entry == nullptr) {
+      return nullptr;
+    }
+    pendingPosition_ = number(entry, 0);
+    pending_ = {number(entry, 1),
                 {number(entry, 2), number(entry, 3), number(entry, 4)},
-                {number(entry, 5), number(entry, 6), number(entry, 7)}});
-      // Positions rise through the file; one that does not is no entry
-      // of ours, and nothing after it is trusted.
-      if (pendingLastRun_->first < position_) {
-        pendingLastRun_.reset();
-        oldLastRun_.refuse();
-      }
+                {number(entry, 5), number(entry, 6), number(entry, 7)}};
+    pendingValid_ = true;
+    // Positions rise through the file; one that does not is no entry of
+    // ours, and nothing after it is trusted.
+    if (pendingPosition_ < position) {
+      pendingValid_ = false;
+      oldLastRun_.refuse();
+      return nullptr;
     }
   }
-  if (pendingLastRun_ && pendingLastRun_->first == position_) {
-    at.counted = pendingLastRun_->second;
-    pendingLastRun_.reset();
+  if (pendingPosition_ != position) {
+    return nullptr;
   }
-  return at;
+  pendingValid_ = false;
+  return &pending_;
 }
 
 void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
   const Counters now{user.calls, user.uploadKb, user.downloadKb};
   Counters start = now;
-  std::optional<Entry> oldStart;
+  // The start snapshot's entry at this position, as it stands.
+  const char* startEntry = nullptr;
   if (old_.baseline != Baseline::startNow) {
-    const OldAt old = nextOld();
-    oldStart = old.start;
-    if (old.counted && old.counted->key == key) {
-      const Entry& counted = *old.counted;
-      const Counters from =
-          old_.baseline == Baseline::newPeriod ? counted.last : counted.start;
+    startEntry = oldStarts_.next();
+    // The entry the period counts from: the last-run file's where it has
+    // one, else the start snapshot's.
+    const SnapshotEntry* counted = lastRunEntryAt(position_);
+    SnapshotEntry fromStarts;
+    if (counted == nullptr && startEntry != nullptr) {
+      fromStarts.key = number(startEntry, 0);
+      fromStarts.start = {number(startEntry, 1), number(startEntry, 2),
+                          number(startEntry, 3)};
+      fromStarts.last = fromStarts.start;
+      counted = &fromStarts;
+    }
+    if (counted != nullptr && counted->key == key) {
+      const Counters& from =
+          old_.baseline == Baseline::newPeriod ? counted->last : counted->start;
+      const Counters& last = counted->last;
       // A counter below where it stood at the period's start or at the last
       // run was reset by the board: it counts as its current value, and
       // from 0 on the following nights.
       const auto reset = [](std::uint32_t current, std::uint32_t base,
-                            std::uint32_t last) {
-        return current < base || current < last ? 0 : base;
+                            std::uint32_t atLast) {
+        return current < base || current < atLast ? 0 : base;
       };
-      start = {reset(now.calls, from.calls, counted.last.calls),
-               reset(now.uploadKb, from.uploadKb, counted.last.uploadKb),
-               reset(now.downloadKb, from.downloadKb, counted.last.downloadKb)};
-    } else if (old.counted || !old.lost) {
+      start = {reset(now.calls, from.calls, last.calls),
+               reset(now.uploadKb, from.uploadKb, last.uploadKb),
+               reset(now.downloadKb, from.downloadKb, last.downloadKb)};
+    } else if (counted != nullptr || !oldStarts_.cutShort()) {
       // A record the old files did not hold, or held under another name: a
-      // new user, who counts from 0.
+      // new user, who counts from 0. Past the end of a start snapshot that
+      // ended early, the user starts tonight instead.
       start = {};
     }
   }
@@ -262,8 +268,11 @@ void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
     put({key, start.calls, start.uploadKb, start.downloadKb}, startsBlock_,
         kBlockEntries * kStartEntryBytes, startsOut_, startsError_);
   } else {
-    differs = differs || !oldStart || oldStart->key != key ||
-              !(oldStart->start == start);
+    differs = differs || startEntry == nullptr ||
+              number(startEntry, 0) != key ||
+              number(startEntry, 1) != start.calls ||
+              number(startEntry, 2) != start.uploadKb ||
+              number(startEntry, 3) != start.downloadKb;
   }
   if (differs) {
     put({position_, key, start.calls, start.uploadKb, start.downloadKb,
@@ -282,13 +291,16 @@ void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
       std::min<std::uint32_t>(now.calls - start.calls, 0xFFFF));
   figures.uploadKb = now.uploadKb - start.uploadKb;
   figures.downloadKb = now.downloadKb - start.downloadKb;
+  // Most users did nothing in the period, and a figure of 0 is never
+  // listed.
+  if (figures.timesCalled == 0 && figures.uploadKb == 0 &&
+      figures.downloadKb == 0) {
+    return;
+  }
   totals_.calls += figures.timesCalled;
   totals_.uploadKb += figures.uploadKb;
   totals_.downloadKb += figures.downloadKb;
-  if (figures.timesCalled != 0 || figures.uploadKb != 0 ||
-      figures.downloadKb != 0) {
-    ++totals_.userCount;
-  }
+  ++totals_.userCount;
   if (!rankings_.couldTake(figures)) {
     return;
   }
@@ -322,10 +334,6 @@ void PeriodScan::flush(std::string& block, OutputFile& out,
     out.write(block, error);
   }
   block.clear();
-}
-
-bool PeriodScan::oldCutShort() const {
-  return oldStarts_.cutShort() || oldLastRun_.cutShort();
 }
 
 bool PeriodScan::finishStarts(std::string& trailer, std::string& error) {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -158,11 +157,13 @@ class PeriodScan : public UserRecordSink {
   // Set by start() when the old snapshot was taken from records of another
   // size, so the period starts tonight.
   bool otherRecordSize() const { return otherRecordSize_; }
-  // An old file ended before the entries it promised (it changed or failed
-  // to read during the run), or the last-run file's positions did not
-  // rise: what it no longer held was taken as it was at the period's start,
-  // and what the start snapshot no longer held starts tonight.
-  bool oldCutShort() const;
+  // The start snapshot ended before the entries it promised (it changed
+  // or failed to read during the run): the users past its end started
+  // tonight.
+  bool startsCutShort() const { return oldStarts_.cutShort(); }
+  // The same of the last-run file, or its positions did not rise: the
+  // users past that point were counted from the start snapshot alone.
+  bool lastRunCutShort() const { return oldLastRun_.cutShort(); }
 
  private:
   using Counters = SnapshotCounters;
@@ -189,16 +190,8 @@ class PeriodScan : public UserRecordSink {
     bool refused_ = false;
   };
 
-  // What the old files say of the next record position: the start
-  // snapshot's entry as it stands (`start`), and the entry the period
-  // counts from, the last-run file's where it has one (`counted`). `lost`
-  // is set when the start snapshot ended early.
-  struct OldAt {
-    std::optional<Entry> start;
-    std::optional<Entry> counted;
-    bool lost = false;
-  };
-  OldAt nextOld();
+  // The last-run file's entry at `position`, or nullptr when it has none.
+  const SnapshotEntry* lastRunEntryAt(std::uint32_t position);
   // Appends `values` to `block` as 32-bit little-endian numbers, and hands
   // the block to `out` once it is full.
   static void put(std::initializer_list<std::uint32_t> values,
@@ -216,7 +209,9 @@ class PeriodScan : public UserRecordSink {
   EntryReader oldStarts_;
   EntryReader oldLastRun_;
   // The last-run entry read ahead, until the scan reaches its position.
-  std::optional<std::pair<std::uint32_t, Entry>> pendingLastRun_;
+  SnapshotEntry pending_;
+  std::uint32_t pendingPosition_ = 0;
+  bool pendingValid_ = false;
   std::uint32_t position_ = 0;
 
   std::string startsBlock_;
