@@ -113,7 +113,8 @@ class FakeFileSystem : public FileSystem {
   class FailingInput : public MemoryInput {
    public:
     explicit FailingInput(const std::string& bytes)
-        : MemoryInput(bytes.substr(0, bytes.size() / 2)) {}
+        : MemoryInput(bytes.substr(0, bytes.size() / 2)), size_(bytes.size()) {}
+    std::uint64_t size() const override { return size_; }
     std::size_t read(char* buffer, std::size_t size) override {
       const std::size_t got = MemoryInput::read(buffer, size);
       if (got < size) {
@@ -126,6 +127,7 @@ class FakeFileSystem : public FileSystem {
     }
 
    private:
+    std::uint64_t size_;
     bool failed_ = false;
   };
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ class InputFile {
   // The system's reason for the first failed read; empty while every read
   // succeeded, so that a damaged disk is never taken for the end of a file.
   virtual std::string readError() const { return {}; }
+  // The file's size in bytes when it was opened: what a reader can expect
+  // before it has read anything.
+  virtual std::uint64_t size() const = 0;
 };
 
 // A file being replaced. Its temporary file exists from creation on, so a

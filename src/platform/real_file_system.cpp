@@ -254,7 +254,7 @@ int openRegular(const Location& where, const std::string& path, int flags,
 
 class PosixInputFile : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  PosixInputFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
   std::size_t read(char* buffer, std::size_t size) override {
     std::size_t done = 0;
@@ -275,9 +275,11 @@ class PosixInputFile : public InputFile {
   }
 
   std::string readError() const override { return error_; }
+  std::uint64_t size() const override { return size_; }
 
  private:
   UniqueFd fd_;
+  std::uint64_t size_;
   std::string error_;
 };
 
@@ -479,7 +481,10 @@ std::unique_ptr<InputFile> RealFileSystem::openInput(const std::string& path,
   if (fd < 0) {
     return nullptr;
   }
-  return std::make_unique<PosixInputFile>(fd);
+  struct stat info {};
+  ::fstat(fd, &info);
+  return std::make_unique<PosixInputFile>(
+      fd, static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
 }
 
 std::unique_ptr<OutputFile> RealFileSystem::createOutput(

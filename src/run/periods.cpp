@@ -1,5 +1,6 @@
 #include "run/periods.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,21 +42,53 @@ constexpr PeriodKind kPeriodKinds[] = {
 
 constexpr std::size_t kReadBlock = 256 * 1024;
 
-// An old file of a period, checked whole: its header and its entry count.
+// Opens the start snapshot at `name`: its header must be one of ours and
+// its size that of the entries it announces. The file is left at its first
+// entry. nullptr, with `why` saying so in a few words (and the system's
+// reason on a line of its own), otherwise; `why` stays empty for a file
+// that is not there.
+std::unique_ptr<InputFile> openStarts(FileSystem& fs, const std::string& name,
+                                      SnapshotHeader& header,
+                                      std::string& why) {
+  std::string error;
+  auto file = fs.openInput(name, error);
+  if (!file) {
+    why = fs.exists(name) ? "cannot be read\n" + error : "";
+    return nullptr;
+  }
+  std::string head(kStartHeaderBytes, '\0');
+  head.resize(file->read(head.data(), head.size()));
+  if (!file->readError().empty()) {
+    why = "cannot be read\n" + name + ": " + file->readError();
+    return nullptr;
+  }
+  std::optional<SnapshotHeader> decoded = decodeStartHeader(head, why);
+  if (!decoded) {
+    why = "is " + why;
+    return nullptr;
+  }
+  if (file->size() !=
+      kStartHeaderBytes + std::uint64_t{decoded->entries} * kStartEntryBytes) {
+    why = "is cut short or longer than its entries";
+    return nullptr;
+  }
+  header = std::move(*decoded);
+  return file;
+}
+
+// The last-run file, checked whole: its header and its entry count.
 struct CheckedFile {
   SnapshotHeader header;
   std::uint32_t entries = 0;
 };
 
-// Reads the file at `name` to its end: `decode` must take its header, and
-// its trailer must agree with its length. nullopt, with `why` saying so in
-// a few words (and the system's reason on a line of its own), otherwise;
-// `why` stays empty for a file that is not there.
-template <typename Decode>
-std::optional<CheckedFile> checkFile(FileSystem& fs, const std::string& name,
-                                     std::size_t headerBytes,
-                                     std::size_t entryBytes, Decode decode,
-                                     std::string& why) {
+// Reads the last-run file at `name` to its end: its header must be one of
+// ours, and its trailer must agree with its length. nullopt, with `why` as
+// for openStarts(), otherwise.
+std::optional<CheckedFile> checkLastRun(FileSystem& fs, const std::string& name,
+                                        std::string& why) {
+  constexpr std::size_t headerBytes = kLastRunHeaderBytes;
+  constexpr std::size_t entryBytes = kLastRunEntryBytes;
   std::string error;
   const auto file = fs.openInput(name, error);
   if (!file) {
@@ -72,17 +105,16 @@ std::optional<CheckedFile> checkFile(FileSystem& fs, const std::string& name,
     std::string block(kReadBlock, '\0');
     while (const std::size_t n = file->read(block.data(), block.size())) {
       length += n;
-      tail.append(block.data(), n);
-      if (tail.size() > kSnapshotTrailerBytes) {
-        tail.erase(0, tail.size() - kSnapshotTrailerBytes);
-      }
+      const std::size_t keep = std::min(n, kSnapshotTrailerBytes);
+      tail.append(block.data() + n - keep, keep);
+      tail.erase(0, tail.size() - std::min(tail.size(), kSnapshotTrailerBytes));
     }
   }
   if (!file->readError().empty()) {
     why = "cannot be read\n" + name + ": " + file->readError();
     return std::nullopt;
   }
-  std::optional<SnapshotHeader> header = decode(head, why);
+  std::optional<SnapshotHeader> header = decodeLastRunHeader(head, why);
   if (!header) {
     why = "is " + why;
     return std::nullopt;
@@ -211,9 +243,9 @@ class PeriodRuns::Fanout : public UserRecordSink {
  public:
   explicit Fanout(const std::vector<std::unique_ptr<Period>>& periods)
       : periods_(periods) {}
-  void start(std::size_t recordBytes) override {
+  void start(std::size_t recordBytes, std::uint64_t records) override {
     for (const auto& period : periods_) {
-      period->scan->start(recordBytes);
+      period->scan->start(recordBytes, records);
     }
   }
   void take(const UserCounters& user) override {
@@ -248,29 +280,26 @@ PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)
 
     // The start snapshot first: without it there is nothing to count from.
     std::string why;
-    std::optional<CheckedFile> starts =
-        checkFile(ctx.fs, period->startsName, kStartHeaderBytes,
-                  kStartEntryBytes, decodeStartHeader, why);
-    if (starts && starts->header.kind != kind.kind) {
-      why = kindWhy(starts->header.kind);
+    std::optional<SnapshotHeader> starts;
+    {
+      SnapshotHeader header;
+      period->oldStarts = openStarts(ctx.fs, period->startsName, header, why);
+      if (period->oldStarts) {
+        starts = std::move(header);
+      }
+    }
+    if (starts && starts->kind != kind.kind) {
+      why = kindWhy(starts->kind);
       starts.reset();
-    } else if (starts && !datedWithin(starts->header, kind, false)) {
+    } else if (starts && !datedWithin(*starts, kind, false)) {
       why = "is wrongly dated";
       starts.reset();
-    } else if (starts && starts->header.periodStart > periodStart) {
+    } else if (starts && starts->periodStart > periodStart) {
       // The clock went back, or the file came from elsewhere: nothing in it
       // can be counted against tonight.
       why = "is of a later " + std::string(kind.word) + " than " +
             dashedDate(runDay);
       starts.reset();
-    }
-    if (starts) {
-      period->oldStarts =
-          reopen(ctx.fs, period->startsName, encodeStartHeader(starts->header));
-      if (!period->oldStarts) {
-        why = "changed while it was read";
-        starts.reset();
-      }
     }
     if (!starts) {
       sayWhy(ctx.out, period->startsName, why, startsTonight);
@@ -279,8 +308,7 @@ PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)
     // Then the last run's counters, which must belong to that snapshot.
     std::optional<CheckedFile> lastRun;
     if (starts) {
-      lastRun = checkFile(ctx.fs, period->lastRunName, kLastRunHeaderBytes,
-                          kLastRunEntryBytes, decodeLastRunHeader, why);
+      lastRun = checkLastRun(ctx.fs, period->lastRunName, why);
       if (lastRun && lastRun->header.kind != kind.kind) {
         why = kindWhy(lastRun->header.kind);
         lastRun.reset();
@@ -288,9 +316,9 @@ PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)
         why = "is wrongly dated";
         lastRun.reset();
       } else if (lastRun &&
-                 (lastRun->header.periodStart != starts->header.periodStart ||
-                  lastRun->header.startTaken != starts->header.startTaken ||
-                  lastRun->header.recordBytes != starts->header.recordBytes)) {
+                 (lastRun->header.periodStart != starts->periodStart ||
+                  lastRun->header.startTaken != starts->startTaken ||
+                  lastRun->header.recordBytes != starts->recordBytes)) {
         // Left by a run that was stopped between the two files.
         why = "belongs to another " + period->startsName;
         lastRun.reset();
@@ -306,12 +334,14 @@ PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)
     }
 
     OldSnapshot old;
-    if (starts) {
-      period->newPeriod = starts->header.periodStart != periodStart;
+    if (!starts) {
+      period->oldStarts.reset();
+    } else {
+      period->newPeriod = starts->periodStart != periodStart;
       old.starts = period->oldStarts.get();
       old.startCount = starts->entries;
-      old.recordBytes = starts->header.recordBytes;
-      old.startTaken = starts->header.startTaken;
+      old.recordBytes = starts->recordBytes;
+      old.startTaken = starts->startTaken;
       old.baseline =
           period->newPeriod ? Baseline::newPeriod : Baseline::samePeriod;
       if (lastRun) {
@@ -378,8 +408,13 @@ bool PeriodRuns::finish() {
                << "'s figures start tonight.\n";
     }
     if (scan.startsCutShort()) {
+      const std::string reason = scan.startsReadError();
       ctx_.out << '\t' << period->startsName
-               << " ended early; the users past its end start tonight.\n";
+               << (reason.empty() ? " ended early" : " failed to read")
+               << "; the users past that point start tonight.\n";
+      if (!reason.empty()) {
+        ctx_.out << '\t' << period->startsName << ": " << reason << '\n';
+      }
     }
     if (scan.lastRunCutShort()) {
       ctx_.out << '\t' << period->lastRunName
@@ -423,10 +458,10 @@ bool PeriodRuns::finish() {
       ctx_.out << "\nCouldn't write " << name << " file: " << error << '\n';
       leftInPlace();
     };
-    std::string startsTrailer;
+    std::string startsRest;
     std::string lastRunTrailer;
     std::string error;
-    if (scan.writesStarts() && !scan.finishStarts(startsTrailer, error)) {
+    if (scan.writesStarts() && !scan.finishStarts(startsRest, error)) {
       fail(period->startsName, error);
       continue;
     }
@@ -449,7 +484,7 @@ bool PeriodRuns::finish() {
     period->oldStarts.reset();
     period->oldLastRun.reset();
     if (scan.writesStarts()) {
-      if (!period->startsOut->commit(startsTrailer, error)) {
+      if (!period->startsOut->commit(startsRest, error)) {
         fail(period->startsName, error);
         continue;
       }

@@ -94,13 +94,6 @@ TEST(Periods, UnusableSnapshotSaysWhyAndTheWeekStartsTonight) {
        "\tmurel.wks cannot be read; this week's figures start tonight.\n"
        "\tmurel.wks: Permission denied\n",
        true},
-      {"read error",
-       [](FakeFileSystem& fs, std::string&) {
-         fs.failRead.insert("murel.wks");
-       },
-       "\tmurel.wks cannot be read; this week's figures start tonight.\n"
-       "\tmurel.wks: Input/output error\n",
-       true},
       {"short", starts([](std::string& s) { s.resize(31); }),
        "\tmurel.wks is too short for a snapshot; this week's figures start "
        "tonight.\n",
@@ -190,6 +183,34 @@ TEST(Periods, UnusableSnapshotSaysWhyAndTheWeekStartsTonight) {
   ASSERT_EQ(0, clean.run(kSaturday));
   clean.setUsers(15);
   ASSERT_EQ(0, clean.run(kSunday));
+  // A disk that fails partway through the start snapshot: what was read
+  // counts, the users past it start tonight, and the snapshot stays for a
+  // night whose disk reads it.
+  {
+    // Alice's entry lies in the half of the file that reads, Bob's past it.
+    const auto users = [](unsigned extra) {
+      std::string bytes = userRecord("Alice", 10 + extra, 500, 900);
+      for (int i = 0; i < 8; ++i) {
+        bytes += userRecord("Quiet " + std::to_string(i), 1, 1, 1);
+      }
+      return bytes + userRecord("Bob", 4 + extra, 40, 60);
+    };
+    Board board;
+    board.fs.files["USER.BBS"] = users(0);
+    ASSERT_EQ(0, board.run(kSaturday));
+    const std::string starts = board.fs.files["murel.wks"];
+    board.fs.failRead.insert("murel.wks");
+    board.fs.files["USER.BBS"] = users(5);
+    EXPECT_EQ(0, board.run(kSunday));
+    EXPECT_NE(std::string::npos,
+              board.out.find("\tmurel.wks failed to read; the users past that "
+                             "point start tonight.\n"
+                             "\tmurel.wks: Input/output error\n"))
+        << board.out;
+    EXPECT_EQ(starts, board.fs.files["murel.wks"]);
+    EXPECT_NE(std::string::npos, board.fs.files["MurelWk.TXT"].find("Alice"));
+    EXPECT_EQ(std::string::npos, board.fs.files["MurelWk.TXT"].find("Bob"));
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Board board;

@@ -1,6 +1,8 @@
 #include "stats/period_scan.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "stats/little_endian.h"
 
@@ -18,8 +20,16 @@ void putNumber(std::string& out, std::uint32_t value, int width = 4) {
   }
 }
 
+// The `index`th number of an entry. Every entry of every user passes
+// here, so a little-endian host copies it whole.
 std::uint32_t number(const char* entry, std::size_t index) {
-  return readLittleEndian(entry + index * 4, 4);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, entry + index * 4, sizeof value);
+    return value;
+  } else {
+    return readLittleEndian(entry + index * 4, 4);
+  }
 }
 
 // Eight bytes whatever the date holds; one that is not eight digits is
@@ -68,6 +78,7 @@ std::string encodeStartHeader(const SnapshotHeader& header) {
   putDate(bytes, header.periodStart);
   putDate(bytes, header.startTaken);
   putNumber(bytes, header.recordBytes);
+  putNumber(bytes, header.entries);
   return bytes;
 }
 
@@ -87,6 +98,7 @@ std::optional<SnapshotHeader> decodeStartHeader(std::string_view bytes,
   if (header) {
     header->startTaken = std::string(bytes.substr(20, 8));
     header->recordBytes = readLittleEndian(bytes.data() + 28, 4);
+    header->entries = readLittleEndian(bytes.data() + 32, 4);
   }
   return header;
 }
@@ -119,10 +131,18 @@ std::optional<std::uint32_t> decodeSnapshotTrailer(std::string_view bytes) {
 }
 
 std::uint32_t nameKey(std::string_view name) {
-  std::uint32_t key = 2166136261u;
-  for (const char c : name) {
-    key ^= static_cast<unsigned char>(c);
-    key *= 16777619u;
+  // FNV-1a a word rather than a byte at a time: a quarter of the steps for
+  // every user of the board. Two names of one length that differ in one
+  // word never share a key, since each step maps keys one to one.
+  std::uint32_t key = 2166136261u ^ static_cast<std::uint32_t>(name.size());
+  std::size_t at = 0;
+  for (; at + 4 <= name.size(); at += 4) {
+    key = (key ^ number(name.data() + at, 0)) * 16777619u;
+  }
+  if (at < name.size()) {
+    char last[4] = {};
+    std::memcpy(last, name.data() + at, name.size() - at);
+    key = (key ^ number(last, 0)) * 16777619u;
   }
   return key;
 }
@@ -173,8 +193,12 @@ PeriodScan::PeriodScan(const OldSnapshot& old, SnapshotHeader header,
   }
 }
 
-void PeriodScan::start(std::size_t recordBytes) {
+void PeriodScan::start(std::size_t recordBytes, std::uint64_t records) {
   header_.recordBytes = static_cast<std::uint32_t>(recordBytes);
+  // Records past the 2^32nd have no position in the snapshots; a file
+  // that large could not be read in a night anyway.
+  header_.entries =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(records, 0xFFFFFFFF));
   // Records of another size mean another USER.BBS (converted or copied in):
   // its positions say nothing about the old entries.
   if (old_.baseline != Baseline::startNow && old_.recordBytes != recordBytes) {
@@ -264,9 +288,14 @@ void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
   // The new files: the start snapshot when a period begins, and the
   // last-run entry of every record that differs from its start entry.
   bool differs = !(start == now);
-  if (writesStarts_) {
+  if (writesStarts_ && position_ < header_.entries) {
     put({key, start.calls, start.uploadKb, start.downloadKb}, startsBlock_,
         kBlockEntries * kStartEntryBytes, startsOut_, startsError_);
+  } else if (writesStarts_) {
+    // Past the records the header promised (the board added users during
+    // the run): the record has no start entry, so the last-run file holds
+    // it.
+    differs = true;
   } else {
     differs = differs || startEntry == nullptr ||
               number(startEntry, 0) != key ||
@@ -336,16 +365,23 @@ void PeriodScan::flush(std::string& block, OutputFile& out,
   block.clear();
 }
 
-bool PeriodScan::finishStarts(std::string& trailer, std::string& error) {
+bool PeriodScan::finishStarts(std::string& rest, std::string& error) {
+  // Records the header promised that the scan did not find (the board
+  // removed users during the run) get an entry no name matches a record
+  // by: whoever takes that place later is a new user.
+  for (std::uint32_t at = position_; at < header_.entries; ++at) {
+    put({0, 0, 0, 0}, startsBlock_, kBlockEntries * kStartEntryBytes,
+        startsOut_, startsError_);
+  }
   flush(startsBlock_, startsOut_, startsError_);
-  trailer = encodeSnapshotTrailer(position_);
+  rest.clear();
   error = startsError_;
   return error.empty();
 }
 
-bool PeriodScan::finishLastRun(std::string& trailer, std::string& error) {
+bool PeriodScan::finishLastRun(std::string& rest, std::string& error) {
   flush(lastRunBlock_, lastRunOut_, lastRunError_);
-  trailer = encodeSnapshotTrailer(lastRunCount_);
+  rest = encodeSnapshotTrailer(lastRunCount_);
   error = lastRunError_;
   return error.empty();
 }

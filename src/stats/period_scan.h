@@ -23,15 +23,14 @@
 // by every run. A night's cost so grows with the users who were active in
 // the period, not with the whole board.
 //
-//   start snapshot   header  32 bytes: "MURELSNP", version (u16), kind
+//   start snapshot   header  36 bytes: "MURELSNP", version (u16), kind
 //                            ('W' or 'M'), a reserved byte (0), the
 //                            period's first day and the RunDate of the run
 //                            that took it (8 ASCII digits each), USER.BBS's
-//                            record size (u32)
+//                            record size (u32), the number of entries (u32)
 //                    entries 16 bytes, one per record in file order: the
 //                            key of the record's name, calls, upload Kb and
 //                            download Kb (u32 each)
-//                    trailer 8 bytes: the number of entries (u32), ".END"
 //   last-run file    header  40 bytes: "MURELLST", version (u16), kind, a
 //                            reserved byte (0), the period's first day, the
 //                            start snapshot's RunDate and the last run's
@@ -45,17 +44,18 @@
 //
 // A record is in the last-run file whenever its name key or its counters
 // differ from its start snapshot entry (or it has none). Numbers are
-// little-endian. Counts go last because they are known only when the scan
-// ends; a reader checks each trailer against the file's length before it
-// trusts any entry, so a file cut short anywhere is told apart from a
-// smaller board.
+// little-endian. The start snapshot, read whole by every run, holds as many
+// entries as USER.BBS had records when it was opened, so its length can be
+// checked before any entry is trusted. The last-run file's count goes last,
+// being known only when the scan ends; it is read to its end first. Either
+// way a file cut short anywhere is told apart from a smaller board.
 namespace murel {
 
 inline constexpr std::string_view kStartMagic = "MURELSNP";
 inline constexpr std::string_view kLastRunMagic = "MURELLST";
 inline constexpr std::uint16_t kSnapshotVersion = 1;
 inline constexpr std::string_view kSnapshotEnd = ".END";
-inline constexpr std::size_t kStartHeaderBytes = 32;
+inline constexpr std::size_t kStartHeaderBytes = 36;
 inline constexpr std::size_t kStartEntryBytes = 16;
 inline constexpr std::size_t kLastRunHeaderBytes = 40;
 inline constexpr std::size_t kLastRunEntryBytes = 32;
@@ -69,6 +69,7 @@ struct SnapshotHeader {
   std::string startTaken;         // YYYYMMDD: the start snapshot's night
   std::string lastRun;            // YYYYMMDD
   std::uint32_t recordBytes = 0;  // USER.BBS's record size
+  std::uint32_t entries = 0;      // the start snapshot's only
 };
 
 std::string encodeStartHeader(const SnapshotHeader& header);
@@ -87,8 +88,11 @@ std::string encodeSnapshotTrailer(std::uint32_t entries);
 // The entry count of the trailer in `bytes`, or nullopt when it is none.
 std::optional<std::uint32_t> decodeSnapshotTrailer(std::string_view bytes);
 
-// The key the snapshots keep of a user's name: the 32-bit FNV-1a hash of
-// its bytes. The name itself would more than double every entry.
+// The key the snapshots keep of a user's name. The name itself would more
+// than double every entry. It is FNV-1a over 32-bit words: starting from
+// 2166136261 xor the name's length, for each little-endian word of the
+// name (NUL-padded to a multiple of 4 bytes), key = (key xor word) *
+// 16777619, modulo 2^32.
 std::uint32_t nameKey(std::string_view name);
 
 // Where the figures of a night are counted from.
@@ -135,7 +139,7 @@ class PeriodScan : public UserRecordSink {
   PeriodScan(const OldSnapshot& old, SnapshotHeader header,
              OutputFile& newStarts, OutputFile& newLastRun);
 
-  void start(std::size_t recordBytes) override;
+  void start(std::size_t recordBytes, std::uint64_t records) override;
   void take(const UserCounters& user) override {
     take(user, nameKey(user.name));
   }
@@ -143,10 +147,10 @@ class PeriodScan : public UserRecordSink {
   void take(const UserCounters& user, std::uint32_t key);
 
   // Write the entries still held of the start snapshot (when tonight
-  // writes one) and of the last-run file; `trailer` is then the last piece
-  // for the commit. False, with `error` set, when the file failed to write.
-  bool finishStarts(std::string& trailer, std::string& error);
-  bool finishLastRun(std::string& trailer, std::string& error);
+  // writes one) and of the last-run file; `rest` is then the last piece for
+  // the commit. False, with `error` set, when the file failed to write.
+  bool finishStarts(std::string& rest, std::string& error);
+  bool finishLastRun(std::string& rest, std::string& error);
 
   // Whether tonight writes a new start snapshot: a period begins.
   bool writesStarts() const { return writesStarts_; }
@@ -161,6 +165,7 @@ class PeriodScan : public UserRecordSink {
   // or failed to read during the run): the users past its end started
   // tonight.
   bool startsCutShort() const { return oldStarts_.cutShort(); }
+  std::string startsReadError() const { return oldStarts_.readError(); }
   // The same of the last-run file, or its positions did not rise: the
   // users past that point were counted from the start snapshot alone.
   bool lastRunCutShort() const { return oldLastRun_.cutShort(); }
@@ -176,6 +181,10 @@ class PeriodScan : public UserRecordSink {
     // The next entry's bytes, or nullptr at the end (or a short read).
     const char* next();
     bool cutShort() const { return cutShort_ || refused_; }
+    // The system's reason when the file failed to read; empty otherwise.
+    std::string readError() const {
+      return file_ != nullptr ? file_->readError() : std::string();
+    }
     // Nothing more is taken from the file.
     void refuse() { refused_ = true; }
 

@@ -161,7 +161,7 @@ UserScan scanUserFile(InputFile& userFile, const Settings& settings,
     more = filled == blockBytes;
   }
   if (sink != nullptr) {
-    sink->start(layout.recordBytes);
+    sink->start(layout.recordBytes, userFile.size() / layout.recordBytes);
   }
   RecordScanner scanner(layout, settings, scan, sink);
   while (true) {

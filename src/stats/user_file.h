@@ -30,8 +30,9 @@ struct UserCounters {
 class UserRecordSink {
  public:
   virtual ~UserRecordSink() = default;
-  // Once, before the first record: the size of the file's records.
-  virtual void start(std::size_t recordBytes) = 0;
+  // Once, before the first record: the size of the file's records and how
+  // many the file held when it was opened (a board may still change it).
+  virtual void start(std::size_t recordBytes, std::uint64_t records) = 0;
   virtual void take(const UserCounters& user) = 0;
 };
 

@@ -111,10 +111,12 @@ def ymd(date):
 
 
 def name_key(name):
-    """32-bit FNV-1a of the name's bytes."""
-    key = 0x811C9DC5
-    for byte in name:
-        key = ((key ^ byte) * 0x01000193) & 0xFFFFFFFF
+    """FNV-1a over the name's little-endian 32-bit words, NUL-padded, from
+    the offset basis xor the name's length."""
+    key = 0x811C9DC5 ^ len(name)
+    padded = name + b"\0" * (-len(name) % 4)
+    for (word,) in struct.iter_unpack("<I", padded):
+        key = ((key ^ word) * 0x01000193) & 0xFFFFFFFF
     return key
 
 
@@ -150,16 +152,16 @@ def whole(data, head, entry):
 
 def read_starts(data, kind, start):
     """The start snapshot, or None when it cannot be used."""
-    count = whole(data, 32, 16)
-    if count is None:
+    if data is None or len(data) < 36:
         return None
-    magic, version, knd, first, taken, size = struct.unpack(
-        "<8sHcx8s8sI", data[:32])
+    magic, version, knd, first, taken, size, count = struct.unpack(
+        "<8sHcx8s8sII", data[:36])
     if (magic != b"MURELSNP" or version != 1 or knd != kind.encode()
+            or len(data) != 36 + 16 * count
             or not dates_fit(kind, first, taken) or first > ymd(start)):
         return None
     return {"first": first, "taken": taken, "size": size,
-            "entries": [struct.unpack("<4I", data[32 + 16 * i:48 + 16 * i])
+            "entries": [struct.unpack("<4I", data[36 + 16 * i:52 + 16 * i])
                         for i in range(count)]}
 
 
@@ -257,10 +259,9 @@ def run_period(kind, night, s, files):
             figures.append((name,) + tuple(n - b for n, b in zip(now, begin)))
     if writes_starts:
         files[names["starts"]] = (
-            struct.pack("<8sHcx8s8sI", b"MURELSNP", 1, kind.encode(),
-                        ymd(start), taken, size)
-            + b"".join(start_entries)
-            + struct.pack("<I4s", len(start_entries), b".END"))
+            struct.pack("<8sHcx8s8sII", b"MURELSNP", 1, kind.encode(),
+                        ymd(start), taken, size, len(start_entries))
+            + b"".join(start_entries))
     files[names["lastRun"]] = (
         struct.pack("<8sHcx8s8s8sI", b"MURELLST", 1, kind.encode(),
                     ymd(start), taken, ymd(date), size)
