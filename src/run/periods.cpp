@@ -470,10 +470,13 @@ bool PeriodRuns::finish() {
       continue;
     }
     if (period->newPeriod) {
-      ctx_.out << "\tA new " << kind.word << ": " << period->colorName
-               << " and " << period->plainName << " kept as "
-               << period->lastColorName << " and " << period->lastPlainName
-               << '\n';
+      if (ctx_.fs.exists(period->colorName) ||
+          ctx_.fs.exists(period->plainName)) {
+        ctx_.out << "\tA new " << kind.word << ": " << period->colorName
+                 << " and " << period->plainName << " kept as "
+                 << period->lastColorName << " and " << period->lastPlainName
+                 << '\n';
+      }
       if (!keepCopy(ctx_, period->colorName, period->lastColorName) ||
           !keepCopy(ctx_, period->plainName, period->lastPlainName)) {
         leftInPlace();
