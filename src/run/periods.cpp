@@ -80,6 +80,7 @@ std::unique_ptr<InputFile> openStarts(FileSystem& fs, const std::string& name,
 struct CheckedFile {
   SnapshotHeader header;
   std::uint32_t entries = 0;
+  std::string headerBytes;  // as read
 };
 
 // Reads the last-run file at `name` to its end: its header must be one of
@@ -87,21 +88,19 @@ struct CheckedFile {
 // for openStarts(), otherwise.
 std::optional<CheckedFile> checkLastRun(FileSystem& fs, const std::string& name,
                                         std::string& why) {
-  constexpr std::size_t headerBytes = kLastRunHeaderBytes;
-  constexpr std::size_t entryBytes = kLastRunEntryBytes;
   std::string error;
   const auto file = fs.openInput(name, error);
   if (!file) {
     why = fs.exists(name) ? "cannot be read\n" + error : "";
     return std::nullopt;
   }
-  std::string head(headerBytes, '\0');
+  std::string head(kLastRunHeaderBytes, '\0');
   const std::size_t got = file->read(head.data(), head.size());
   head.resize(got);
   // The length and the last eight bytes, without holding the file.
   std::uint64_t length = got;
   std::string tail;
-  if (got == headerBytes) {
+  if (got == kLastRunHeaderBytes) {
     std::string block(kReadBlock, '\0');
     while (const std::size_t n = file->read(block.data(), block.size())) {
       length += n;
@@ -120,12 +119,13 @@ std::optional<CheckedFile> checkLastRun(FileSystem& fs, const std::string& name,
     return std::nullopt;
   }
   const std::optional<std::uint32_t> entries = decodeSnapshotTrailer(tail);
-  if (!entries || length != headerBytes + std::uint64_t{*entries} * entryBytes +
+  if (!entries || length != kLastRunHeaderBytes +
+                                std::uint64_t{*entries} * kLastRunEntryBytes +
                                 kSnapshotTrailerBytes) {
     why = "is cut short or longer than its entries";
     return std::nullopt;
   }
-  return CheckedFile{std::move(*header), *entries};
+  return CheckedFile{std::move(*header), *entries, std::move(head)};
 }
 
 // Whether the dates of `header` belong to the period that starts on its
@@ -324,8 +324,8 @@ PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)
         lastRun.reset();
       }
       if (lastRun) {
-        period->oldLastRun = reopen(ctx.fs, period->lastRunName,
-                                    encodeLastRunHeader(lastRun->header));
+        period->oldLastRun =
+            reopen(ctx.fs, period->lastRunName, lastRun->headerBytes);
         if (!period->oldLastRun) {
           why = "changed while it was read";
           lastRun.reset();
