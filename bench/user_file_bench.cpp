@@ -67,6 +67,11 @@ std::uint32_t skewed(std::mt19937_64& random, double zeroShare, double limit) {
 
 void writeBoard(const fs::path& dir, const Board& board) {
   fs::create_directories(dir);
+  // Snapshots of an earlier benchmark would hold that board's last state.
+  for (const char* name :
+       {"murel.wks", "murel.wkl", "murel.mos", "murel.mol"}) {
+    fs::remove(dir / name);
+  }
   std::mt19937_64 random(board.records * 31 + board.sizeCode);
   std::ofstream users(dir / "USER.BBS", std::ios::binary | std::ios::trunc);
   const double counterLimit = board.sizeCode == 0 ? 65536.0 : 4294967296.0;

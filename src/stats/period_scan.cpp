@@ -367,8 +367,8 @@ void PeriodScan::flush(std::string& block, OutputFile& out,
 
 bool PeriodScan::finishStarts(std::string& rest, std::string& error) {
   // Records the header promised that the scan did not find (the board
-  // removed users during the run) get an entry no name matches a record
-  // by: whoever takes that place later is a new user.
+  // removed users during the run) get an empty entry, of key 0: whoever
+  // takes that place later counts as a new user.
   for (std::uint32_t at = position_; at < header_.entries; ++at) {
     put({0, 0, 0, 0}, startsBlock_, kBlockEntries * kStartEntryBytes,
         startsOut_, startsError_);

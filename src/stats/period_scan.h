@@ -152,7 +152,8 @@ class PeriodScan : public UserRecordSink {
   bool finishStarts(std::string& rest, std::string& error);
   bool finishLastRun(std::string& rest, std::string& error);
 
-  // Whether tonight writes a new start snapshot: a period begins.
+  // Whether tonight writes a new start snapshot: a period begins, or
+  // starts over.
   bool writesStarts() const { return writesStarts_; }
   const RankingTables& rankings() const { return rankings_; }
   // The sums of the counted users' figures; userCount is the number of
