@@ -241,22 +241,25 @@ struct PeriodRuns::Period {
 // Hands every record to each period's scan, its name's key worked out once.
 class PeriodRuns::Fanout : public UserRecordSink {
  public:
-  explicit Fanout(const std::vector<std::unique_ptr<Period>>& periods)
-      : periods_(periods) {}
+  explicit Fanout(const std::vector<std::unique_ptr<Period>>& periods) {
+    for (const auto& period : periods) {
+      scans_.push_back(period->scan.get());
+    }
+  }
   void start(std::size_t recordBytes, std::uint64_t records) override {
-    for (const auto& period : periods_) {
-      period->scan->start(recordBytes, records);
+    for (PeriodScan* scan : scans_) {
+      scan->start(recordBytes, records);
     }
   }
   void take(const UserCounters& user) override {
     const std::uint32_t key = nameKey(user.name);
-    for (const auto& period : periods_) {
-      period->scan->take(user, key);
+    for (PeriodScan* scan : scans_) {
+      scan->take(user, key);
     }
   }
 
  private:
-  const std::vector<std::unique_ptr<Period>>& periods_;
+  std::vector<PeriodScan*> scans_;
 };
 
 PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)

@@ -131,20 +131,20 @@ std::optional<std::uint32_t> decodeSnapshotTrailer(std::string_view bytes) {
 }
 
 std::uint32_t nameKey(std::string_view name) {
-  // FNV-1a a word rather than a byte at a time: a quarter of the steps for
-  // every user of the board. Two names of one length that differ in one
-  // word never share a key, since each step maps keys one to one.
-  std::uint32_t key = 2166136261u ^ static_cast<std::uint32_t>(name.size());
-  std::size_t at = 0;
-  for (; at + 4 <= name.size(); at += 4) {
-    key = (key ^ number(name.data() + at, 0)) * 16777619u;
+  // FNV-1a eight bytes rather than one at a time: a fraction of the steps,
+  // for every user of the board on every night.
+  std::uint64_t key = 14695981039346656037u ^ name.size();
+  for (std::size_t at = 0; at < name.size(); at += 8) {
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, name.data() + at,
+                std::min<std::size_t>(8, name.size() - at));
+    std::uint64_t word = 0;
+    for (int i = 7; i >= 0; --i) {
+      word = word << 8 | bytes[i];
+    }
+    key = (key ^ word) * 1099511628211u;
   }
-  if (at < name.size()) {
-    char last[4] = {};
-    std::memcpy(last, name.data() + at, name.size() - at);
-    key = (key ^ number(last, 0)) * 16777619u;
-  }
-  return key;
+  return static_cast<std::uint32_t>(key ^ (key >> 32));
 }
 
 void PeriodScan::EntryReader::open(InputFile* file, std::uint32_t count,
@@ -157,25 +157,20 @@ void PeriodScan::EntryReader::open(InputFile* file, std::uint32_t count,
   }
 }
 
-const char* PeriodScan::EntryReader::next() {
-  if (refused_) {
+const char* PeriodScan::EntryReader::nextBlock() {
+  if (refused_ || cutShort_ || left_ == 0) {
     return nullptr;
   }
-  if (at_ == end_) {
-    if (cutShort_ || left_ == 0) {
-      return nullptr;
-    }
-    const std::size_t wanted =
-        std::min<std::size_t>(kBlockEntries, left_) * entryBytes_;
-    const std::size_t got = file_->read(block_.data(), wanted);
-    at_ = 0;
-    end_ = got / entryBytes_ * entryBytes_;
-    left_ -= static_cast<std::uint32_t>(end_ / entryBytes_);
-    // After a short read only the whole entries before it are trusted.
-    cutShort_ = got < wanted;
-    if (end_ == 0) {
-      return nullptr;
-    }
+  const std::size_t wanted =
+      std::min<std::size_t>(kBlockEntries, left_) * entryBytes_;
+  const std::size_t got = file_->read(block_.data(), wanted);
+  at_ = 0;
+  end_ = got / entryBytes_ * entryBytes_;
+  left_ -= static_cast<std::uint32_t>(end_ / entryBytes_);
+  // After a short read only the whole entries before it are trusted.
+  cutShort_ = got < wanted;
+  if (end_ == 0) {
+    return nullptr;
   }
   const char* entry = block_.data() + at_;
   at_ += entryBytes_;
@@ -221,6 +216,9 @@ void PeriodScan::start(std::size_t recordBytes, std::uint64_t records) {
 
 const SnapshotEntry* PeriodScan::lastRunEntryAt(std::uint32_t position) {
   if (!pendingValid_) {
+    if (oldLastRun_.done()) {
+      return nullptr;
+    }
     const char* entry = oldLastRun_.next();
     if (entry == nullptr) {
       return nullptr;

@@ -89,10 +89,11 @@ std::string encodeSnapshotTrailer(std::uint32_t entries);
 std::optional<std::uint32_t> decodeSnapshotTrailer(std::string_view bytes);
 
 // The key the snapshots keep of a user's name. The name itself would more
-// than double every entry. It is FNV-1a over 32-bit words: starting from
-// 2166136261 xor the name's length, for each little-endian word of the
-// name (NUL-padded to a multiple of 4 bytes), key = (key xor word) *
-// 16777619, modulo 2^32.
+// than double every entry. It is FNV-1a over 64-bit words: starting from
+// 14695981039346656037 xor the name's length, for each little-endian word
+// of the name (NUL-padded to a multiple of 8 bytes), key = (key xor word) *
+// 1099511628211, modulo 2^64; the low 32 bits xor the high 32 bits are
+// kept.
 std::uint32_t nameKey(std::string_view name);
 
 // Where the figures of a night are counted from.
@@ -180,7 +181,19 @@ class PeriodScan : public UserRecordSink {
    public:
     void open(InputFile* file, std::uint32_t count, std::size_t entryBytes);
     // The next entry's bytes, or nullptr at the end (or a short read).
-    const char* next();
+    // Inline, as it runs for every user of the board.
+    const char* next() {
+      if (at_ != end_ && !refused_) {
+        const char* entry = block_.data() + at_;
+        at_ += entryBytes_;
+        return entry;
+      }
+      return nextBlock();
+    }
+    // Whether nothing more can come, without reading.
+    bool done() const {
+      return refused_ || (at_ == end_ && (cutShort_ || left_ == 0));
+    }
     bool cutShort() const { return cutShort_ || refused_; }
     // The system's reason when the file failed to read; empty otherwise.
     std::string readError() const {
@@ -190,6 +203,8 @@ class PeriodScan : public UserRecordSink {
     void refuse() { refused_ = true; }
 
    private:
+    const char* nextBlock();
+
     InputFile* file_ = nullptr;
     std::uint32_t left_ = 0;
     std::size_t entryBytes_ = 0;

@@ -111,13 +111,13 @@ def ymd(date):
 
 
 def name_key(name):
-    """FNV-1a over the name's little-endian 32-bit words, NUL-padded, from
-    the offset basis xor the name's length."""
-    key = 0x811C9DC5 ^ len(name)
-    padded = name + b"\0" * (-len(name) % 4)
-    for (word,) in struct.iter_unpack("<I", padded):
-        key = ((key ^ word) * 0x01000193) & 0xFFFFFFFF
-    return key
+    """64-bit FNV-1a over the name's little-endian 64-bit words, NUL-padded,
+    from the offset basis xor the name's length, folded to 32 bits."""
+    key = 0xCBF29CE484222325 ^ len(name)
+    padded = name + b"\0" * (-len(name) % 8)
+    for (word,) in struct.iter_unpack("<Q", padded):
+        key = ((key ^ word) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return (key ^ (key >> 32)) & 0xFFFFFFFF
 
 
 def record_bytes(size_code):
