@@ -141,9 +141,10 @@ bool datedWithin(const SnapshotHeader& header, const PeriodKind& kind,
   if (!lastRun) {
     return true;
   }
+  // No order between the two nights: a clock set back within the period
+  // gives a last run before the snapshot, which is still of use.
   const auto last = parseCompactDate(header.lastRun);
-  return last && kind.startOf(*last) == *start &&
-         header.lastRun >= header.startTaken;
+  return last && kind.startOf(*last) == *start;
 }
 
 // The file's type as the messages name it, from its header.

@@ -326,6 +326,23 @@ TEST(Periods, OutputsThatFailLeaveTheirPeriodWhereItWas) {
   }
 }
 
+// A clock set back within the week: the nights after still count from the
+// week's start snapshot and take the last run's counters as they are.
+TEST(Periods, ClockSetBackWithinTheWeekKeepsTheWeek) {
+  Board board;
+  ASSERT_EQ(0, board.run(kSaturday));  // the figures of Saturday 12th
+  board.setUsers(12);
+  ASSERT_EQ(0, board.run(Date{2026, 12, 9}));  // then Tuesday 8th
+  board.setUsers(15);
+  ASSERT_EQ(0, board.run(Date{2026, 12, 10}));  // and Wednesday 9th
+  EXPECT_EQ(std::string::npos, board.out.find("murel.wk")) << board.out;
+  Board straight;
+  ASSERT_EQ(0, straight.run(kSaturday));
+  straight.setUsers(15);
+  ASSERT_EQ(0, straight.run(kSunday));
+  EXPECT_EQ(straight.fs.files["MurelWk.TXT"], board.fs.files["MurelWk.TXT"]);
+}
+
 TEST(Periods, OutputNamesMayNotNameTheFilesOfAPeriodThatIsOn) {
   for (const bool weekly : {false, true}) {
     SCOPED_TRACE(weekly ? "Weekly On" : "Weekly Off");

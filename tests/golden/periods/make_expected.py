@@ -126,7 +126,7 @@ def record_bytes(size_code):
 
 def dates_fit(kind, first_text, taken_text, last_text=None):
     """Whether the header's dates are real days of one period that begins
-    on its first day (and the last run is not before the snapshot)."""
+    on its first day."""
     texts = [first_text, taken_text] + ([last_text] if last_text else [])
     try:
         days = [datetime.datetime.strptime(t.decode(), "%Y%m%d").date()
@@ -136,8 +136,7 @@ def dates_fit(kind, first_text, taken_text, last_text=None):
     if not all(t.isdigit() for t in texts) or days[0].year < 1000:
         return False
     first = days[0]
-    return (all(period_start(kind, d) == first for d in days)
-            and (last_text is None or days[2] >= days[1]))
+    return all(period_start(kind, d) == first for d in days)
 
 
 def whole(data, head, entry):
