@@ -4,7 +4,9 @@
 # Builds a release murel2 in build-bench/. The boards (about 450 MB) are made
 # twice: on the disk under build-bench/boards, where each run also pays for
 # syncing its outputs, and in memory under /dev/shm when there is one, which
-# shows the reading alone. Optional argument: timed runs per figure (15).
+# shows the reading alone. Each board is also run with Weekly On and Monthly
+# On beside the same run without them. Optional argument: timed runs per
+# figure (15).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-15}

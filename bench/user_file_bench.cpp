@@ -1,5 +1,6 @@
 // Times whole runs of murel2 on generated boards against `cat USER.BBS >
-// /dev/null` on the same file, and reports the peak memory of each run.
+// /dev/null` on the same file, and reports the peak memory of each run;
+// then the same runs with Weekly On and Monthly On against those without.
 //
 //   user_file_bench <murel2> <scratch dir> [runs]
 #include <fcntl.h>
@@ -67,6 +68,11 @@ std::uint32_t skewed(std::mt19937_64& random, double zeroShare, double limit) {
 
 void writeBoard(const fs::path& dir, const Board& board) {
   fs::create_directories(dir);
+  // Snapshots of an earlier benchmark would hold that board's last state.
+  for (const char* name :
+       {"murel.wks", "murel.wkl", "murel.mos", "murel.mol"}) {
+    fs::remove(dir / name);
+  }
   std::mt19937_64 random(board.records * 31 + board.sizeCode);
   std::ofstream users(dir / "USER.BBS", std::ios::binary | std::ios::trunc);
   const double counterLimit = board.sizeCode == 0 ? 65536.0 : 4294967296.0;
@@ -88,12 +94,41 @@ void writeBoard(const fs::path& dir, const Board& board) {
                    skewed(random, 0.3, counterLimit), board.sizeCode);
     users.write(record.data(), static_cast<std::streamsize>(record.size()));
   }
-  std::ofstream(dir / "Murel.Cfg", std::ios::binary)
-      << "UserName1 = Benchmark BBS\r\nOmit Sysop Sam\r\n";
+  const std::string config = "UserName1 = Benchmark BBS\r\nOmit Sysop Sam\r\n";
+  std::ofstream(dir / "Murel.Cfg", std::ios::binary) << config;
+  std::ofstream(dir / "Periods.Cfg", std::ios::binary)
+      << config << "Weekly On\r\nMonthly On\r\n";
   std::ofstream(dir / "BBSTAT01.BBS", std::ios::binary)
       << nodeStats(123456, 7890, 45678);
   std::ofstream(dir / "BBSTAT02.BBS", std::ios::binary)
       << nodeStats(65432, 1234, 98765);
+}
+
+// One more call for every user, so that each differs from the periods'
+// start snapshots.
+void addACallToEveryUser(const fs::path& userFile, std::uint8_t sizeCode) {
+  const std::size_t recordBytes = sizeCode == 0 ? 180 : sizeCode * 20u;
+  std::fstream file(userFile, std::ios::binary | std::ios::in | std::ios::out);
+  std::vector<char> block(recordBytes * 4096);
+  for (std::streamoff at = 0;;
+       at += static_cast<std::streamoff>(block.size())) {
+    file.seekg(at);
+    file.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const auto got = static_cast<std::size_t>(file.gcount());
+    if (got == 0) {
+      break;
+    }
+    for (std::size_t record = 0; record + recordBytes <= got;
+         record += recordBytes) {
+      auto* calls = reinterpret_cast<unsigned char*>(&block[record + 128]);
+      const unsigned value = (calls[0] | calls[1] << 8) % 65535 + 1;
+      calls[0] = static_cast<unsigned char>(value & 0xFF);
+      calls[1] = static_cast<unsigned char>(value >> 8);
+    }
+    file.clear();
+    file.seekp(at);
+    file.write(block.data(), static_cast<std::streamsize>(got));
+  }
 }
 
 struct Measure {
@@ -182,6 +217,15 @@ int main(int argc, char** argv) {
               "MiB", "cat ms", "murel2 ms", "ratio", "extra ms", "peak KiB",
               "over empty");
 
+  struct PeriodFigures {
+    const char* name;
+    bool everyoneActive;
+    double plainMs;
+    long plainPeakKb;
+    double periodsMs;
+    long periodsPeakKb;
+  };
+  std::vector<PeriodFigures> periodFigures;
   for (const Board& board : kBoards) {
     const fs::path dir = scratch / board.name;
     writeBoard(dir, board);
@@ -206,9 +250,49 @@ int main(int argc, char** argv) {
                 murelMedian / catMedian, murelMedian - catMedian, peakKb,
                 peakKb - emptyPeakKb);
     std::fflush(stdout);
+
+    // Both periods on: the first run takes the start snapshots. Then every
+    // night reads them beside USER.BBS and writes the last-run files, which
+    // hold the users active in the period: none at first, then all of them
+    // once every record has had a call, the dearest case.
+    const std::vector<std::string> periods = {murel2, "Periods.Cfg"};
+    measure(dir, periods);
+    for (const bool everyoneActive : {false, true}) {
+      if (everyoneActive) {
+        addACallToEveryUser(dir / "USER.BBS", board.sizeCode);
+        measure(dir, periods);
+      }
+      std::vector<double> plainMs;
+      std::vector<double> periodsMs;
+      long plainPeak = 0;
+      long periodsPeak = 0;
+      // Runs with and without the periods alternate, so both meet the same
+      // load.
+      for (int i = 0; i < runs; ++i) {
+        const Measure plain = measure(dir, {murel2});
+        const Measure both = measure(dir, periods);
+        plainMs.push_back(plain.ms);
+        periodsMs.push_back(both.ms);
+        plainPeak = std::max(plainPeak, plain.peakKb);
+        periodsPeak = std::max(periodsPeak, both.peakKb);
+      }
+      periodFigures.push_back({board.name, everyoneActive, median(plainMs),
+                               plainPeak, median(periodsMs), periodsPeak});
+    }
+  }
+  std::printf(
+      "\nWeekly On and Monthly On, against the same board without them "
+      "(active: users\nwho moved since the periods began):\n");
+  std::printf("%-10s %7s %10s %11s %7s %11s %13s\n", "board", "active",
+              "plain ms", "periods ms", "ratio", "plain KiB", "periods KiB");
+  for (const PeriodFigures& f : periodFigures) {
+    std::printf("%-10s %7s %10.2f %11.2f %7.2f %11ld %13ld\n", f.name,
+                f.everyoneActive ? "all" : "none", f.plainMs, f.periodsMs,
+                f.periodsMs / f.plainMs, f.plainPeakKb, f.periodsPeakKb);
   }
   std::printf(
       "\nTargets: 1M boards at most 1.30 times cat and within 2048 KiB of the "
-      "empty board;\n10k boards at most 1 ms more than cat.\n");
+      "empty board;\n10k boards at most 1 ms more than cat; 1M boards with "
+      "both periods at most\n2 times the run without them.\n");
   return 0;
 }

@@ -8,14 +8,14 @@ seconds=${1:-10}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(config user_file node_stats history run view)
+  targets=(config user_file node_stats history run view snapshot)
 fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j 2
 work=build-fuzz/work
 mkdir -p "$work/artifacts"
 declare -A maxLen=([config]=2048 [user_file]=8192 [node_stats]=256
-                   [history]=4096 [run]=12288 [view]=16384)
+                   [history]=4096 [run]=12288 [view]=16384 [snapshot]=8192)
 status=0
 for target in "${targets[@]}"; do
   corpus="$work/corpus/$target"

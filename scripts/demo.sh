@@ -36,3 +36,9 @@ echo
 if [ -f MurelGr.BBS ]; then
   ../demo-build/src/view/murel2-view --to terminal MurelGr.BBS
 fi
+# With Weekly On the same bulletin for this week so far: the sample's
+# snapshots are of a week long past, so tonight begins a new one counted
+# from them.
+if [ -f MurelWk.BBS ]; then
+  ../demo-build/src/view/murel2-view --to terminal MurelWk.BBS
+fi

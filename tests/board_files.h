@@ -20,8 +20,9 @@ inline void putLittleEndian(std::string& bytes, std::size_t offset,
 // Size code 0 gives a 180-byte record with 16-bit counters; n from 1 to 255
 // gives n * 20 bytes with 32-bit counters (12, 240 bytes, is the usual one).
 // The name is copied as given, up to the record's end; a NUL follows it when
-// it is shorter than 36 bytes.
-inline std::string userRecord(std::string_view name, std::uint16_t timesCalled,
+// it is shorter than 36 bytes. The calls field is 16 bits wide: only the low
+// 16 bits of `timesCalled` are stored, as the board would wrap them.
+inline std::string userRecord(std::string_view name, unsigned timesCalled,
                               std::uint32_t uploadKb, std::uint32_t downloadKb,
                               std::uint8_t sizeCode = 12) {
   const std::size_t size = sizeCode == 0 ? 180 : sizeCode * 20u;

@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "board_files.h"
 #include "child_process.h"
 #include "graph_board.h"
 
@@ -175,6 +176,90 @@ TEST(CrashSafety, RunsKilledAsProcessOneNeverLockOutTheNext) {
   std::cout << "[ figures  ] runs killed as process 1: " << kills << " of "
             << kKills << ", " << leftFiles
             << " of them leaving temporary files\n";
+}
+
+// The night that begins a new week and a new month renames the most files:
+// the last period's bulletins, both snapshot files and the bulletins of
+// each period. A run killed anywhere in it leaves each file whole, and the
+// same night run again ends exactly as an undisturbed run does.
+TEST(CrashSafety, KilledPeriodRunIsFinishedByTheNextRun) {
+  constexpr int kKillsWanted = 40;
+  constexpr int kMostRuns = 200;
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("random seed " + std::to_string(seed));
+  const std::vector<std::string> outputs = {
+      "Murel.BBS",   "Murel.TXT",   "murel.wks",   "murel.wkl",   "murel.mos",
+      "murel.mol",   "MurelWk.BBS", "MurelWk.TXT", "MurelLw.BBS", "MurelLw.TXT",
+      "MurelMo.BBS", "MurelMo.TXT", "MurelLm.BBS", "MurelLm.TXT"};
+  const auto users = [](unsigned night) {
+    std::string bytes;
+    for (unsigned i = 0; i < 40; ++i) {
+      bytes += userRecord("Caller " + std::to_string(i), 5 + i * 3 + night * i,
+                          1000u * i + night * 7, 2000u * (40 - i) + night);
+    }
+    return bytes;
+  };
+  // Saturday and Sunday, the last nights of a week and of a month; Monday,
+  // 1 October 2035, begins both anew.
+  ScratchDir board;
+  board.write("Murel.Cfg", "Weekly On\r\nMonthly On\r\nOmit Caller 3\r\n");
+  const Date weekend[] = {{2035, 9, 30}, {2035, 10, 1}};
+  for (unsigned night = 0; night < 2; ++night) {
+    board.write("USER.BBS", users(night));
+    ASSERT_EQ(0, runChild(board, weekend[night], {}).exitCode);
+  }
+  board.write("USER.BBS", users(2));
+  const Date monday{2035, 10, 2};
+  const Snapshot before = snapshot(board, outputs);
+
+  ScratchDir reference;
+  copyBoard(board, reference);
+  std::vector<double> runMs;
+  for (int i = 0; i < 3; ++i) {
+    ScratchDir calibration;
+    copyBoard(board, calibration);
+    const auto started = Clock::now();
+    ASSERT_EQ(0, runChild(calibration, monday, {}).exitCode);
+    runMs.push_back(
+        std::chrono::duration<double, std::milli>(Clock::now() - started)
+            .count());
+  }
+  const auto clean = runChild(reference, monday, {});
+  ASSERT_EQ(0, clean.exitCode) << clean.out;
+  ASSERT_NE(std::string::npos, clean.out.find("A new week"));
+  ASSERT_NE(std::string::npos, clean.out.find("A new month"));
+  const Snapshot after = snapshot(reference, outputs);
+  std::sort(runMs.begin(), runMs.end());
+  std::uniform_real_distribution<double> delayMs(0.0, runMs[1] * 1.1);
+
+  int kills = 0;
+  for (int runIndex = 0; runIndex < kMostRuns && kills < kKillsWanted;
+       ++runIndex) {
+    SCOPED_TRACE("run " + std::to_string(runIndex));
+    ScratchDir dir;
+    copyBoard(board, dir);
+    const pid_t child = startChild(dir, monday, {});
+    std::this_thread::sleep_for(
+        std::chrono::duration<double, std::milli>(delayMs(random)));
+    ::kill(child, SIGKILL);
+    if (finishChild(child).signal == SIGKILL) {
+      ++kills;
+    }
+    const Snapshot killed = snapshot(dir, outputs);
+    for (const auto& name : outputs) {
+      ASSERT_TRUE(killed.at(name) == before.at(name) ||
+                  killed.at(name) == after.at(name))
+          << name << " is neither the old nor the new file";
+    }
+    const auto again = runChild(dir, monday, {});
+    ASSERT_EQ(0, again.exitCode) << again.out;
+    ASSERT_EQ(after, snapshot(dir, outputs)) << again.out;
+    ASSERT_EQ(std::vector<std::string>{}, leftoverTemporaries(dir));
+  }
+  EXPECT_GE(kills, kKillsWanted);
+  std::cout << "[ figures  ] killed period runs finished by the next run: "
+            << kills << " (a run takes " << runMs[1] << " ms)\n";
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> failCommit;
   std::set<std::string> unreadable;
   std::set<std::string> failRead;
+  // How many more outputs can be committed before every commit fails, as
+  // if the run had been killed there; negative: no end.
+  int commitsLeft = -1;
 
   std::unique_ptr<InputFile> openInput(const std::string& path,
                                        std::string& error) override {
@@ -110,7 +113,8 @@ class FakeFileSystem : public FileSystem {
   class FailingInput : public MemoryInput {
    public:
     explicit FailingInput(const std::string& bytes)
-        : MemoryInput(bytes.substr(0, bytes.size() / 2)) {}
+        : MemoryInput(bytes.substr(0, bytes.size() / 2)), size_(bytes.size()) {}
+    std::uint64_t size() const override { return size_; }
     std::size_t read(char* buffer, std::size_t size) override {
       const std::size_t got = MemoryInput::read(buffer, size);
       if (got < size) {
@@ -123,6 +127,7 @@ class FakeFileSystem : public FileSystem {
     }
 
    private:
+    std::uint64_t size_;
     bool failed_ = false;
   };
 
@@ -130,18 +135,27 @@ class FakeFileSystem : public FileSystem {
    public:
     Output(FakeFileSystem& fs, std::string path)
         : fs_(fs), path_(std::move(path)) {}
+    bool write(std::string_view bytes, std::string& error) override {
+      (void)error;
+      written_ += bytes;
+      return true;
+    }
     bool commit(std::string_view bytes, std::string& error) override {
-      if (fs_.failCommit.count(path_) != 0) {
+      if (fs_.failCommit.count(path_) != 0 || fs_.commitsLeft == 0) {
         error = "No space left on device";
         return false;
       }
-      fs_.files[path_] = std::string(bytes);
+      if (fs_.commitsLeft > 0) {
+        --fs_.commitsLeft;
+      }
+      fs_.files[path_] = written_ + std::string(bytes);
       return true;
     }
 
    private:
     FakeFileSystem& fs_;
     std::string path_;
+    std::string written_;
   };
 };
 

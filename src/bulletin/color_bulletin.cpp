@@ -100,18 +100,19 @@ void colorPanelCell(std::string& out, char firstBar, ColorAttr attr,
 
 std::string writeColorBulletin(const Settings& settings,
                                const DisplayLists& lists,
-                               const TotalsList& totals) {
+                               const TotalsList& totals,
+                               const BulletinHeads& heads) {
   const ColorAttr border = settings.borderColor;
   std::string out = headerLine(settings.onExit);
 
-  sectionTop(out, kUploadsHeads, settings);
+  sectionTop(out, heads.uploads, settings);
   for (std::size_t row = 0; row < kListRows; ++row) {
     colorPairRow(out, lists.uploads[row], lists.downloads[row],
                  rowColors(row, settings), border);
   }
   sectionBottom(out, border);
 
-  sectionTop(out, kCallsHeads, settings);
+  sectionTop(out, heads.calls, settings);
   for (std::size_t row = 0; row < kListRows; ++row) {
     const RowColors colors = rowColors(row, settings);
     const CallsRightHalf right = callsRightHalf(row, settings);

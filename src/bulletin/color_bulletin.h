@@ -26,6 +26,7 @@ void colorPanelCell(std::string& out, char firstBar, ColorAttr attr,
 
 std::string writeColorBulletin(const Settings& settings,
                                const DisplayLists& lists,
-                               const TotalsList& totals);
+                               const TotalsList& totals,
+                               const BulletinHeads& heads = kMainHeads);
 
 }  // namespace murel

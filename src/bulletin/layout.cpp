@@ -27,9 +27,14 @@ constexpr std::string_view kAuthorCredit =
 
 Bulletins writeBulletins(const Settings& settings, const DisplayLists& lists,
                          const RunTotals& totals) {
+  return writeBulletins(settings, lists, totals, kMainHeads);
+}
+
+Bulletins writeBulletins(const Settings& settings, const DisplayLists& lists,
+                         const RunTotals& totals, const BulletinHeads& heads) {
   const TotalsList totalsList = computeTotals(totals);
-  return {writeColorBulletin(settings, lists, totalsList),
-          writePlainBulletin(settings, lists, totalsList)};
+  return {writeColorBulletin(settings, lists, totalsList, heads),
+          writePlainBulletin(settings, lists, totalsList, heads)};
 }
 
 TotalsList computeTotals(const RunTotals& totals) {

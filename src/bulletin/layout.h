@@ -115,4 +115,26 @@ inline constexpr SectionHeads kUploadsHeads{
 inline constexpr SectionHeads kCallsHeads{
     ">> CALLS <<", ">> TOTALS <<", "Name", "Times", "", "Kb"};
 
+// The heads of a whole bulletin: the period bulletins name their period in
+// every title and are otherwise laid out like Murel.BBS and Murel.TXT.
+struct BulletinHeads {
+  SectionHeads uploads;
+  SectionHeads calls;
+};
+inline constexpr BulletinHeads kMainHeads{kUploadsHeads, kCallsHeads};
+inline constexpr BulletinHeads kWeekHeads{
+    {">> UPLOADS THIS WEEK <<", ">> DOWNLOADS THIS WEEK <<", "Name", "Kb",
+     "Name", "Kb"},
+    {">> CALLS THIS WEEK <<", ">> TOTALS THIS WEEK <<", "Name", "Times", "",
+     "Kb"}};
+inline constexpr BulletinHeads kMonthHeads{
+    {">> UPLOADS THIS MONTH <<", ">> DOWNLOADS THIS MONTH <<", "Name", "Kb",
+     "Name", "Kb"},
+    {">> CALLS THIS MONTH <<", ">> TOTALS THIS MONTH <<", "Name", "Times", "",
+     "Kb"}};
+
+// writeBulletins() under other section heads.
+Bulletins writeBulletins(const Settings& settings, const DisplayLists& lists,
+                         const RunTotals& totals, const BulletinHeads& heads);
+
 }  // namespace murel

@@ -67,17 +67,18 @@ void plainPanelCell(std::string& out, char firstBar, std::string_view text,
 
 std::string writePlainBulletin(const Settings& settings,
                                const DisplayLists& lists,
-                               const TotalsList& totals) {
+                               const TotalsList& totals,
+                               const BulletinHeads& heads) {
   std::string out;
 
-  sectionTop(out, kUploadsHeads);
+  sectionTop(out, heads.uploads);
   for (std::size_t row = 0; row < kListRows; ++row) {
     plainPairRow(out, lists.uploads[row], lists.downloads[row]);
   }
   boxLineRow(out, kBoxBottom);
   out += '\n';
 
-  sectionTop(out, kCallsHeads);
+  sectionTop(out, heads.calls);
   for (std::size_t row = 0; row < kListRows; ++row) {
     const CallsRightHalf right = callsRightHalf(row, settings);
     switch (right.kind) {

@@ -25,6 +25,7 @@ void plainPanelCell(std::string& out, char firstBar, std::string_view text,
 
 std::string writePlainBulletin(const Settings& settings,
                                const DisplayLists& lists,
-                               const TotalsList& totals);
+                               const TotalsList& totals,
+                               const BulletinHeads& heads = kMainHeads);
 
 }  // namespace murel

@@ -140,6 +140,10 @@ void applyLine(std::string_view line, Settings& settings) {
     if (equalsIgnoringAsciiCase(value, "On")) {
       settings.graphOn = true;
     }
+  } else if (is("Weekly")) {
+    settings.weeklyOn = equalsIgnoringAsciiCase(value, "On");
+  } else if (is("Monthly")) {
+    settings.monthlyOn = equalsIgnoringAsciiCase(value, "On");
   } else if (is("GraphOut")) {
     settings.graphOut = cut(value, kPathChars);
   } else if (is("JsonOut")) {

@@ -52,6 +52,24 @@ TEST(ParseConfig, SwitchesChangeOnlyOnTheirOwnWords) {
   EXPECT_FALSE(s.upldGraph);
   EXPECT_FALSE(s.dnldGraph);
   EXPECT_TRUE(s.callGraph);
+  // The periods are off unless asked for; the last line of a key counts.
+  const struct {
+    const char* text;
+    bool weekly;
+    bool monthly;
+  } periodCases[] = {
+      {"", false, false},
+      {"Weekly On\nmonthly=ON\n", true, true},
+      {"Weekly On\nWeekly Off\n", false, false},
+      {"Monthly Off\nMonthly On\n", false, true},
+      {"Weekly Yes\nMonthly\n", false, false},
+  };
+  for (const auto& c : periodCases) {
+    SCOPED_TRACE(c.text);
+    const Settings periods = parseConfig(c.text);
+    EXPECT_EQ(c.weekly, periods.weeklyOn);
+    EXPECT_EQ(c.monthly, periods.monthlyOn);
+  }
 }
 
 TEST(ParseConfig, OmitJoinsWordsAndKeepsTheFirstSix) {

@@ -22,6 +22,18 @@ bool namesOwnFile(std::string_view name, const Settings& settings) {
       return true;
     }
   }
+  const std::string_view weekFiles[] = {
+      kWeeklySnapshotName, kWeeklyLastRunName, kWeekColorName,
+      kWeekPlainName,      kLastWeekColorName, kLastWeekPlainName};
+  const std::string_view monthFiles[] = {
+      kMonthlySnapshotName, kMonthlyLastRunName, kMonthColorName,
+      kMonthPlainName,      kLastMonthColorName, kLastMonthPlainName};
+  for (std::size_t i = 0; i < std::size(weekFiles); ++i) {
+    if ((settings.weeklyOn && equalsIgnoringAsciiCase(name, weekFiles[i])) ||
+        (settings.monthlyOn && equalsIgnoringAsciiCase(name, monthFiles[i]))) {
+      return true;
+    }
+  }
   return isNodeFileName(name);
 }
 

@@ -39,6 +39,8 @@ struct Settings {
   std::array<std::string, kMaxOmitNames> omitList{};
   int omitCount = 0;
   bool graphOn = false;
+  bool weeklyOn = false;   // this week's and last week's bulletins
+  bool monthlyOn = false;  // this month's and last month's bulletins
 };
 
 }  // namespace murel

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ class InputFile {
   // The system's reason for the first failed read; empty while every read
   // succeeded, so that a damaged disk is never taken for the end of a file.
   virtual std::string readError() const { return {}; }
+  // The file's size in bytes when it was opened: what a reader can expect
+  // before it has read anything.
+  virtual std::uint64_t size() const = 0;
 };
 
 // A file being replaced. Its temporary file exists from creation on, so a
@@ -40,9 +44,15 @@ class OutputFile {
  public:
   // An output that was never committed removes its temporary file.
   virtual ~OutputFile() = default;
-  // Writes `bytes` as the whole new content, syncs it and renames it over
-  // the target in one step. False, with `error` set to a short reason, when
-  // any of that failed; the target then still holds its old content.
+  // Adds `bytes` to the new content, for an output too large to build in
+  // memory at once; commit() then puts its own bytes after them. False,
+  // with `error` set to a short reason, when the write failed: commit()
+  // then fails too, and the target keeps its old content.
+  virtual bool write(std::string_view bytes, std::string& error) = 0;
+  // Writes `bytes` as the whole new content (the rest of it, after what
+  // write() took), syncs it and renames it over the target in one step. False,
+  // with `error` set to a short reason, when any of that failed; the target
+  // then still holds its old content.
   virtual bool commit(std::string_view bytes, std::string& error) = 0;
 };
 

@@ -18,6 +18,7 @@ class MemoryInput : public InputFile {
     pos_ += count;
     return count;
   }
+  std::uint64_t size() const override { return bytes_.size(); }
 
  private:
   std::string bytes_;

@@ -255,7 +255,7 @@ int openRegular(const Location& where, const std::string& path, int flags,
 
 class PosixInputFile : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  PosixInputFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
   std::size_t read(char* buffer, std::size_t size) override {
     std::size_t done = 0;
@@ -276,9 +276,11 @@ class PosixInputFile : public InputFile {
   }
 
   std::string readError() const override { return error_; }
+  std::uint64_t size() const override { return size_; }
 
  private:
   UniqueFd fd_;
+  std::uint64_t size_;
   std::string error_;
 };
 
@@ -388,9 +390,32 @@ class PosixOutputFile : public OutputFile {
   PosixOutputFile(const PosixOutputFile&) = delete;
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
 
+  bool write(std::string_view bytes, std::string& error) override {
+    if (committed_ || !fd_) {
+      error = "already written";
+      return false;
+    }
+    if (!writeError_.empty()) {
+      error = writeError_;
+      return false;
+    }
+    if (!writeAll(fd_.get(), bytes, writeError_)) {
+      error = writeError_;
+      return false;
+    }
+    return true;
+  }
+
   bool commit(std::string_view bytes, std::string& error) override {
     if (committed_ || !fd_) {
       error = "already written";
+      return false;
+    }
+    // A piece that failed to go out leaves a file that must never replace
+    // the target.
+    if (!writeError_.empty()) {
+      error = writeError_;
+      fd_.reset();
       return false;
     }
     bool ok = writeAll(fd_.get(), bytes, error);
@@ -424,6 +449,7 @@ class PosixOutputFile : public OutputFile {
   Location target_;
   std::string tempName_;
   std::shared_ptr<DirectorySyncs> syncs_;
+  std::string writeError_;
   bool committed_ = false;
 };
 
@@ -519,7 +545,10 @@ std::unique_ptr<InputFile> RealFileSystem::openInput(const std::string& path,
   if (fd < 0) {
     return nullptr;
   }
-  return std::make_unique<PosixInputFile>(fd);
+  struct stat info {};
+  ::fstat(fd, &info);
+  return std::make_unique<PosixInputFile>(
+      fd, static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
 }
 
 std::unique_ptr<OutputFile> RealFileSystem::createOutput(

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,6 +82,46 @@ TEST(RealFileSystem, OutputReplacesTheTargetOnlyWhenCommitted) {
 
 // The temporary file is made beside the link's final target, so a link into
 // another directory (or file system) is replaced there in one rename.
+// Large outputs go out in pieces; a piece that fails (here a file size
+// limit, as a full disk would) must keep the half-written file from ever
+// replacing the target.
+TEST(RealFileSystem, OutputWrittenInPiecesIsCommittedWholeOrNotAtAll) {
+  testing::ScratchDir dir;
+  RealFileSystem disk;
+  const std::string target = (dir.path() / "murel.wks").string();
+  dir.write("murel.wks", "last night");
+  std::string error;
+  auto output = disk.createOutput(target, error);
+  ASSERT_NE(nullptr, output) << error;
+  ASSERT_TRUE(output->write("one ", error)) << error;
+  ASSERT_TRUE(output->write("two ", error)) << error;
+  ASSERT_TRUE(output->commit("three", error)) << error;
+  EXPECT_EQ("one two three", dir.read("murel.wks"));
+  EXPECT_FALSE(output->write("more", error));
+
+  struct rlimit saved {};
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  auto failing = disk.createOutput(target, error);
+  ASSERT_NE(nullptr, failing) << error;
+  struct rlimit small = saved;
+  small.rlim_cur = 6;
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+  const bool first = failing->write("1234", error);
+  const bool second = failing->write("5678", error);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  EXPECT_EQ("File too large", error);
+  error.clear();
+  EXPECT_FALSE(failing->commit("", error));
+  EXPECT_EQ("File too large", error);
+  EXPECT_EQ("one two three", dir.read("murel.wks"));
+  failing.reset();
+  EXPECT_EQ(1u, entryCount(dir.path()));
+}
+
 TEST(RealFileSystem, OwnLinkIsFollowedAndItsTargetReplacedInItsOwnDirectory) {
   testing::ScratchDir dir;
   testing::ScratchDir elsewhere(

@@ -13,6 +13,7 @@
 #include "platform/file_names.h"
 #include "platform/text_mode.h"
 #include "run/json_stats.h"
+#include "run/periods.h"
 #include "run/run_date.h"
 #include "stats/node_stats.h"
 #include "stats/user_file.h"
@@ -227,7 +228,9 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
     return 1;
   }
 
-  const UserScan users = scanUserFile(*userFile, ctx.settings);
+  // This week's and this month's figures are ranked in the same pass.
+  PeriodRuns periods(ctx, listing);
+  const UserScan users = scanUserFile(*userFile, ctx.settings, periods.sink());
   if (const std::string readError = userFile->readError(); !readError.empty()) {
     // A read error is no end of file: a partial board must not replace
     // yesterday's bulletins.
@@ -265,6 +268,8 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
   if (!ctx.settings.jsonOut.empty()) {
     written = writeJson(ctx) && written;
   }
+
+  written = periods.finish() && written;
 
   if (!ctx.settings.onExit.empty()) {
     ctx.bulletins.color += footerLine(ctx.settings.onExit);

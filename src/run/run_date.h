@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/date.h"
 
@@ -16,5 +18,15 @@ std::string compactDate(const Date& date);
 
 // The date as YYYY-MM-DD.
 std::string dashedDate(const Date& date);
+
+// The eight digits YYYYMMDD of a real calendar day (years 1000-9999), or
+// nullopt.
+std::optional<Date> parseCompactDate(std::string_view text);
+
+// The Monday of the week, Monday to Sunday, that holds `day`.
+Date weekStart(const Date& day);
+
+// The first day of the month that holds `day`.
+Date monthStart(const Date& day);
 
 }  // namespace murel

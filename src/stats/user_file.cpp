@@ -93,15 +93,13 @@ bool isOmitted(const char* record, std::size_t recordBytes,
 
 class RecordScanner {
  public:
-  RecordScanner(RecordLayout layout, const Settings& settings, UserScan& scan)
-      : layout_(layout), settings_(settings), scan_(scan) {}
+  RecordScanner(RecordLayout layout, const Settings& settings, UserScan& scan,
+                UserRecordSink* sink)
+      : layout_(layout), settings_(settings), scan_(scan), sink_(sink) {}
 
   void scanRecord(const char* record) {
     const std::size_t size = layout_.recordBytes;
-    if (isOmitted(record, size, settings_)) {
-      return;
-    }
-    ++counted_;
+    const bool omitted = isOmitted(record, size, settings_);
     RankEntry candidate;
     candidate.timesCalled =
         static_cast<std::uint16_t>(field(record, size, kTimesCalledOffset, 2));
@@ -112,6 +110,14 @@ class RecordScanner {
       candidate.uploadKb = field(record, size, kUpload16Offset, 2);
       candidate.downloadKb = field(record, size, kDownload16Offset, 2);
     }
+    if (sink_ != nullptr) {
+      sink_->take({recordName(record, size), candidate.timesCalled,
+                   candidate.uploadKb, candidate.downloadKb, omitted});
+    }
+    if (omitted) {
+      return;
+    }
+    ++counted_;
     if (!scan_.rankings.couldTake(candidate)) {
       return;
     }
@@ -126,12 +132,14 @@ class RecordScanner {
   RecordLayout layout_;
   const Settings& settings_;
   UserScan& scan_;
+  UserRecordSink* sink_;
   std::uint32_t counted_ = 0;
 };
 
 }  // namespace
 
-UserScan scanUserFile(InputFile& userFile, const Settings& settings) {
+UserScan scanUserFile(InputFile& userFile, const Settings& settings,
+                      UserRecordSink* sink) {
   UserScan scan;
   std::vector<char> buffer(kBufferBytes);
   std::size_t filled = userFile.read(buffer.data(), kProbeBytes);
@@ -152,7 +160,10 @@ UserScan scanUserFile(InputFile& userFile, const Settings& settings) {
     filled += userFile.read(buffer.data() + filled, blockBytes - filled);
     more = filled == blockBytes;
   }
-  RecordScanner scanner(layout, settings, scan);
+  if (sink != nullptr) {
+    sink->start(layout.recordBytes, userFile.size() / layout.recordBytes);
+  }
+  RecordScanner scanner(layout, settings, scan, sink);
   while (true) {
     for (std::size_t at = 0; at + layout.recordBytes <= filled;
          at += layout.recordBytes) {

@@ -46,6 +46,7 @@ class TrickleInput : public InputFile {
     }
     return done;
   }
+  std::uint64_t size() const override { return bytes_.size(); }
 
  private:
   std::string bytes_;

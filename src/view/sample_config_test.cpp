@@ -30,6 +30,8 @@ TEST(SampleConfig, AsShippedKeepsTheDefaults) {
   EXPECT_EQ(defaults.line2Color, sample.line2Color);
   EXPECT_EQ(defaults.onExit, sample.onExit);
   EXPECT_EQ(defaults.graphOn, sample.graphOn);
+  EXPECT_EQ(defaults.weeklyOn, sample.weeklyOn);
+  EXPECT_EQ(defaults.monthlyOn, sample.monthlyOn);
   EXPECT_EQ(defaults.graphOut, sample.graphOut);
   EXPECT_EQ(defaults.omitCount, sample.omitCount);
   EXPECT_EQ(defaults.userName1, sample.userName1);
@@ -52,6 +54,7 @@ TEST(SampleConfig, EveryCommentedSettingReadsAsDocumented) {
   EXPECT_EQ(1, sample.omitCount);
   EXPECT_EQ("Sam Example", sample.omitList[0]);
   EXPECT_TRUE(sample.graphOn);
+  EXPECT_TRUE(sample.weeklyOn && sample.monthlyOn);
   EXPECT_EQ("MURELGR.BBS", sample.graphOut);
   EXPECT_EQ('#', sample.graphChar1);
   EXPECT_EQ('#', sample.graphChar3);

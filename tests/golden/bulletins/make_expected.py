@@ -83,14 +83,16 @@ CREDIT = b" the Murel/2 team, free for any BBS"
 
 def totals_list(t):
     calls, users = t["calls"], t["userCount"]
+    # A period with no calls yet divides by 1, as the program does.
+    per_call, per_user = max(calls, 1), max(users, 1)
     return [(b"Uploads", t["uploadKb"]),
-            (b"Average Upload/Call", t["uploadKb"] // calls),
+            (b"Average Upload/Call", t["uploadKb"] // per_call),
             (b"Downloads", t["downloadKb"]),
-            (b"Average Download/Call", t["downloadKb"] // calls),
+            (b"Average Download/Call", t["downloadKb"] // per_call),
             (b"", 0),
             (b"Times Called", calls),
             (b"Number of Users", users),
-            (b"Average Calls/User", calls // users)]
+            (b"Average Calls/User", calls // per_user)]
 
 
 def row_colors(i, c):
@@ -112,7 +114,13 @@ def panel(i, case):
             15: ("text", c["name"], CREDIT)}.get(i)
 
 
-def color_bulletin(case):
+# The four section titles of Murel.BBS and Murel.TXT; the period bulletins
+# pass their own.
+MAIN_TITLES = (b">> UPLOADS <<", b">> DOWNLOADS <<", b">> CALLS <<",
+               b">> TOTALS <<")
+
+
+def color_bulletin(case, titles=MAIN_TITLES):
     c = case["colors"]
     B = c["border"]
     out = b"\x0fF%s \x0c\x0b" % case["onExit"]
@@ -154,7 +162,7 @@ def color_bulletin(case):
 
     lists = case["lists"]
     out += line(BOX_TOP)
-    out += head(c["heading"], b">> UPLOADS <<", b"", b">> DOWNLOADS <<", b"")
+    out += head(c["heading"], titles[0], b"", titles[1], b"")
     out += line(BOX_TITLE_RULE)
     out += head(CAPTION, b"Name", b"Kb", b"Name", b"Kb")
     out += line(BOX_CAPTION_RULE)
@@ -166,7 +174,7 @@ def color_bulletin(case):
 
     totals = totals_list(case["totals"])
     out += line(BOX_TOP)
-    out += head(c["heading"], b">> CALLS <<", b"", b">> TOTALS <<", b"")
+    out += head(c["heading"], titles[2], b"", titles[3], b"")
     out += line(BOX_TITLE_RULE)
     out += head(CAPTION, b"Name", b"Times", b"", b"Kb")
     out += line(BOX_CAPTION_RULE)
@@ -189,7 +197,7 @@ def color_bulletin(case):
     return out
 
 
-def plain_bulletin(case):
+def plain_bulletin(case, titles=MAIN_TITLES):
     def head(lt, ln, rt, rn):
         return (b"%c %-29s%7s %c %-29s%7s %c\n"
                 % (0xB3, lt, ln, 0xBA, rt, rn, 0xB3))
@@ -217,7 +225,7 @@ def plain_bulletin(case):
 
     lists = case["lists"]
     out = b"%s\n" % BOX_TOP
-    out += head(b">> UPLOADS <<", b"", b">> DOWNLOADS <<", b"")
+    out += head(titles[0], b"", titles[1], b"")
     out += b"%s\n" % BOX_TITLE_RULE
     out += head(b"Name", b"Kb", b"Name", b"Kb")
     out += b"%s\n" % BOX_CAPTION_RULE
@@ -227,7 +235,7 @@ def plain_bulletin(case):
 
     totals = totals_list(case["totals"])
     out += b"%s\n" % BOX_TOP
-    out += head(b">> CALLS <<", b"", b">> TOTALS <<", b"")
+    out += head(titles[2], b"", titles[3], b"")
     out += b"%s\n" % BOX_TITLE_RULE
     out += head(b"Name", b"Times", b"", b"Kb")
     out += b"%s\n" % BOX_CAPTION_RULE

@@ -1,0 +1,520 @@
+#include "run/periods.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bulletin/layout.h"
+#include "config/own_files.h"
+#include "platform/file_names.h"
+#include "platform/text_mode.h"
+#include "run/run_date.h"
+#include "stats/period_scan.h"
+
+namespace murel {
+
+namespace {
+
+struct PeriodKind {
+  char kind;
+  std::string_view word;  // "week"
+  std::string_view adjective;
+  bool Settings::*on;
+  Date (*startOf)(const Date&);
+  const BulletinHeads* heads;
+  std::string_view starts;
+  std::string_view lastRun;
+  std::string_view color;
+  std::string_view plain;
+  std::string_view lastColor;
+  std::string_view lastPlain;
+};
+
+constexpr PeriodKind kPeriodKinds[] = {
+    {'W', "week", "weekly", &Settings::weeklyOn, weekStart, &kWeekHeads,
+     kWeeklySnapshotName, kWeeklyLastRunName, kWeekColorName, kWeekPlainName,
+     kLastWeekColorName, kLastWeekPlainName},
+    {'M', "month", "monthly", &Settings::monthlyOn, monthStart, &kMonthHeads,
+     kMonthlySnapshotName, kMonthlyLastRunName, kMonthColorName,
+     kMonthPlainName, kLastMonthColorName, kLastMonthPlainName},
+};
+
+constexpr std::size_t kReadBlock = 256 * 1024;
+
+// Opens the start snapshot at `name`: its header must be one of ours and
+// its size that of the entries it announces. The file is left at its first
+// entry. nullptr, with `why` saying so in a few words (and the system's
+// reason on a line of its own), otherwise; `why` stays empty for a file
+// that is not there.
+std::unique_ptr<InputFile> openStarts(FileSystem& fs, const std::string& name,
+                                      SnapshotHeader& header,
+                                      std::string& why) {
+  std::string error;
+  auto file = fs.openInput(name, error);
+  if (!file) {
+    why = fs.exists(name) ? "cannot be read\n" + error : "";
+    return nullptr;
+  }
+  std::string head(kStartHeaderBytes, '\0');
+  head.resize(file->read(head.data(), head.size()));
+  if (!file->readError().empty()) {
+    why = "cannot be read\n" + name + ": " + file->readError();
+    return nullptr;
+  }
+  std::optional<SnapshotHeader> decoded = decodeStartHeader(head, why);
+  if (!decoded) {
+    why = "is " + why;
+    return nullptr;
+  }
+  if (file->size() !=
+      kStartHeaderBytes + std::uint64_t{decoded->entries} * kStartEntryBytes) {
+    why = "is cut short or longer than its entries";
+    return nullptr;
+  }
+  header = std::move(*decoded);
+  return file;
+}
+
+// The last-run file, checked whole: its header and its entry count.
+struct CheckedFile {
+  SnapshotHeader header;
+  std::uint32_t entries = 0;
+  std::string headerBytes;  // as read
+};
+
+// Reads the last-run file at `name` to its end: its header must be one of
+// ours, and its trailer must agree with its length. nullopt, with `why` as
+// for openStarts(), otherwise.
+std::optional<CheckedFile> checkLastRun(FileSystem& fs, const std::string& name,
+                                        std::string& why) {
+  std::string error;
+  const auto file = fs.openInput(name, error);
+  if (!file) {
+    why = fs.exists(name) ? "cannot be read\n" + error : "";
+    return std::nullopt;
+  }
+  std::string head(kLastRunHeaderBytes, '\0');
+  const std::size_t got = file->read(head.data(), head.size());
+  head.resize(got);
+  // The length and the last eight bytes, without holding the file.
+  std::uint64_t length = got;
+  std::string tail;
+  if (got == kLastRunHeaderBytes) {
+    std::string block(kReadBlock, '\0');
+    while (const std::size_t n = file->read(block.data(), block.size())) {
+      length += n;
+      const std::size_t keep = std::min(n, kSnapshotTrailerBytes);
+      tail.append(block.data() + n - keep, keep);
+      tail.erase(0, tail.size() - std::min(tail.size(), kSnapshotTrailerBytes));
+    }
+  }
+  if (!file->readError().empty()) {
+    why = "cannot be read\n" + name + ": " + file->readError();
+    return std::nullopt;
+  }
+  std::optional<SnapshotHeader> header = decodeLastRunHeader(head, why);
+  if (!header) {
+    why = "is " + why;
+    return std::nullopt;
+  }
+  const std::optional<std::uint32_t> entries = decodeSnapshotTrailer(tail);
+  if (!entries || length != kLastRunHeaderBytes +
+                                std::uint64_t{*entries} * kLastRunEntryBytes +
+                                kSnapshotTrailerBytes) {
+    why = "is cut short or longer than its entries";
+    return std::nullopt;
+  }
+  return CheckedFile{std::move(*header), *entries, std::move(head)};
+}
+
+// Whether the dates of `header` belong to the period that starts on its
+// periodStart; `lastRun` too when it is a last-run file's.
+bool datedWithin(const SnapshotHeader& header, const PeriodKind& kind,
+                 bool lastRun) {
+  const auto start = parseCompactDate(header.periodStart);
+  const auto taken = parseCompactDate(header.startTaken);
+  if (!start || !taken || kind.startOf(*start) != *start ||
+      kind.startOf(*taken) != *start) {
+    return false;
+  }
+  if (!lastRun) {
+    return true;
+  }
+  // No order between the two nights: a clock set back within the period
+  // gives a last run before the snapshot, which is still of use.
+  const auto last = parseCompactDate(header.lastRun);
+  return last && kind.startOf(*last) == *start;
+}
+
+// The file's type as the messages name it, from its header.
+std::string kindWhy(char kind) {
+  return kind == 'W'   ? "is a week's snapshot"
+         : kind == 'M' ? "is a month's snapshot"
+                       : "is a snapshot of no known period";
+}
+
+// Copies `from` over `to` through a new temporary file; a missing `from`
+// leaves `to` alone. False, with the reason printed, when it failed.
+bool keepCopy(RunContext& ctx, const std::string& from, const std::string& to) {
+  std::string error;
+  const auto input = ctx.fs.openInput(from, error);
+  if (!input) {
+    if (!ctx.fs.exists(from)) {
+      return true;
+    }
+    ctx.out << "\nCouldn't read " << from << " file: " << error << '\n';
+    return false;
+  }
+  const auto output = ctx.fs.createOutput(to, error);
+  if (!output) {
+    ctx.out << "\nCouldn't create " << to << " file: " << error << '\n';
+    return false;
+  }
+  std::string block(kReadBlock, '\0');
+  while (const std::size_t n = input->read(block.data(), block.size())) {
+    if (!output->write(std::string_view(block.data(), n), error)) {
+      ctx.out << "\nCouldn't write " << to << " file: " << error << '\n';
+      return false;
+    }
+  }
+  if (!input->readError().empty()) {
+    ctx.out << "\nCouldn't read " << from << " file: " << input->readError()
+            << '\n';
+    return false;
+  }
+  if (!output->commit({}, error)) {
+    ctx.out << "\nCouldn't write " << to << " file: " << error << '\n';
+    return false;
+  }
+  return true;
+}
+
+// Prints "\t<name> <why>; <consequence>", the system's reason on a line of
+// its own; a `why` left empty means the file is not there.
+void sayWhy(std::ostream& out, const std::string& name, const std::string& why,
+            const std::string& consequence) {
+  const auto cut = why.find('\n');
+  out << '\t'
+      << (why.empty() ? "No " + name + " yet" : name + ' ' + why.substr(0, cut))
+      << "; " << consequence << ".\n";
+  if (cut != std::string::npos) {
+    out << '\t' << why.substr(cut + 1) << '\n';
+  }
+}
+
+// Opens `name` again for its entries, past a header that must still be
+// `header`: the file must not have changed since it was checked.
+std::unique_ptr<InputFile> reopen(FileSystem& fs, const std::string& name,
+                                  const std::string& header) {
+  std::string error;
+  auto file = fs.openInput(name, error);
+  std::string head(header.size(), '\0');
+  if (!file || file->read(head.data(), head.size()) != head.size() ||
+      head != header) {
+    return nullptr;
+  }
+  return file;
+}
+
+}  // namespace
+
+struct PeriodRuns::Period {
+  const PeriodKind* kind = nullptr;
+  std::string startsName;
+  std::string lastRunName;
+  std::string colorName;
+  std::string plainName;
+  std::string lastColorName;
+  std::string lastPlainName;
+  // Whether the start snapshot belongs to an earlier period: the finished
+  // period's bulletins are then kept before tonight's replace them.
+  bool newPeriod = false;
+  std::unique_ptr<InputFile> oldStarts;
+  std::unique_ptr<InputFile> oldLastRun;
+  std::unique_ptr<OutputFile> startsOut;
+  std::unique_ptr<OutputFile> lastRunOut;
+  std::unique_ptr<OutputFile> colorOut;
+  std::unique_ptr<OutputFile> plainOut;
+  std::unique_ptr<PeriodScan> scan;
+};
+
+// Hands every record to each period's scan, its name's key worked out once.
+class PeriodRuns::Fanout : public UserRecordSink {
+ public:
+  explicit Fanout(const std::vector<std::unique_ptr<Period>>& periods) {
+    for (const auto& period : periods) {
+      scans_.push_back(period->scan.get());
+    }
+  }
+  void start(std::size_t recordBytes, std::uint64_t records) override {
+    for (PeriodScan* scan : scans_) {
+      scan->start(recordBytes, records);
+    }
+  }
+  void take(const UserCounters& user) override {
+    const std::uint32_t key = nameKey(user.name);
+    for (PeriodScan* scan : scans_) {
+      scan->take(user, key);
+    }
+  }
+
+ private:
+  std::vector<PeriodScan*> scans_;
+};
+
+PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)
+    : ctx_(ctx) {
+  const Date runDay = previousDay(ctx.today);
+  for (const PeriodKind& kind : kPeriodKinds) {
+    if (!(ctx.settings.*kind.on)) {
+      continue;
+    }
+    auto period = std::make_unique<Period>();
+    period->kind = &kind;
+    period->startsName = resolveFixedName(listing, kind.starts);
+    period->lastRunName = resolveFixedName(listing, kind.lastRun);
+    period->colorName = resolveFixedName(listing, kind.color);
+    period->plainName = resolveFixedName(listing, kind.plain);
+    period->lastColorName = resolveFixedName(listing, kind.lastColor);
+    period->lastPlainName = resolveFixedName(listing, kind.lastPlain);
+    const std::string periodStart = compactDate(kind.startOf(runDay));
+    const std::string startsTonight =
+        "this " + std::string(kind.word) + "'s figures start tonight";
+
+    // The start snapshot first: without it there is nothing to count from.
+    std::string why;
+    std::optional<SnapshotHeader> starts;
+    {
+      SnapshotHeader header;
+      period->oldStarts = openStarts(ctx.fs, period->startsName, header, why);
+      if (period->oldStarts) {
+        starts = std::move(header);
+      }
+    }
+    if (starts && starts->kind != kind.kind) {
+      why = kindWhy(starts->kind);
+      starts.reset();
+    } else if (starts && !datedWithin(*starts, kind, false)) {
+      why = "is wrongly dated";
+      starts.reset();
+    } else if (starts && starts->periodStart > periodStart) {
+      // The clock went back, or the file came from elsewhere: nothing in it
+      // can be counted against tonight.
+      why = "is of a later " + std::string(kind.word) + " than " +
+            dashedDate(runDay);
+      starts.reset();
+    }
+    if (!starts) {
+      sayWhy(ctx.out, period->startsName, why, startsTonight);
+    }
+
+    // Then the last run's counters, which must belong to that snapshot.
+    std::optional<CheckedFile> lastRun;
+    if (starts) {
+      lastRun = checkLastRun(ctx.fs, period->lastRunName, why);
+      if (lastRun && lastRun->header.kind != kind.kind) {
+        why = kindWhy(lastRun->header.kind);
+        lastRun.reset();
+      } else if (lastRun && !datedWithin(lastRun->header, kind, true)) {
+        why = "is wrongly dated";
+        lastRun.reset();
+      } else if (lastRun &&
+                 (lastRun->header.periodStart != starts->periodStart ||
+                  lastRun->header.startTaken != starts->startTaken ||
+                  lastRun->header.recordBytes != starts->recordBytes)) {
+        // Left by a run that was stopped between the two files.
+        why = "belongs to another " + period->startsName;
+        lastRun.reset();
+      }
+      if (lastRun) {
+        period->oldLastRun =
+            reopen(ctx.fs, period->lastRunName, lastRun->headerBytes);
+        if (!period->oldLastRun) {
+          why = "changed while it was read";
+          lastRun.reset();
+        }
+      }
+    }
+
+    OldSnapshot old;
+    if (!starts) {
+      period->oldStarts.reset();
+    } else {
+      period->newPeriod = starts->periodStart != periodStart;
+      old.starts = period->oldStarts.get();
+      old.startCount = starts->entries;
+      old.recordBytes = starts->recordBytes;
+      old.startTaken = starts->startTaken;
+      old.baseline =
+          period->newPeriod ? Baseline::newPeriod : Baseline::samePeriod;
+      if (lastRun) {
+        old.lastRun = period->oldLastRun.get();
+        old.lastRunCount = lastRun->entries;
+      } else if (period->newPeriod) {
+        // Where the last period ended is not known, so the new one cannot
+        // take over from it.
+        sayWhy(ctx.out, period->lastRunName, why, startsTonight);
+        old.baseline = Baseline::startNow;
+      } else {
+        sayWhy(ctx.out, period->lastRunName, why,
+               "this " + std::string(kind.word) + " counts from " +
+                   period->startsName + " alone");
+      }
+    }
+
+    std::string error;
+    const auto create = [&](const std::string& name,
+                            std::unique_ptr<OutputFile>& out) {
+      out = ctx.fs.createOutput(name, error);
+      if (!out) {
+        ctx.out << "\tUnable to create " << name << ", no " << kind.adjective
+                << " bulletins tonight.\n\t" << error << '\n';
+      }
+      return out != nullptr;
+    };
+    // The start snapshot's output is made even when tonight keeps the old
+    // one: whether it does is known only once USER.BBS's record size is.
+    if (!create(period->startsName, period->startsOut) ||
+        !create(period->lastRunName, period->lastRunOut) ||
+        !create(period->colorName, period->colorOut) ||
+        !create(period->plainName, period->plainOut)) {
+      continue;
+    }
+    SnapshotHeader header;
+    header.kind = kind.kind;
+    header.periodStart = periodStart;
+    header.lastRun = ctx.runDate;
+    period->scan = std::make_unique<PeriodScan>(
+        old, std::move(header), *period->startsOut, *period->lastRunOut);
+    periods_.push_back(std::move(period));
+  }
+  if (!periods_.empty()) {
+    fanout_ = std::make_unique<Fanout>(periods_);
+  }
+}
+
+PeriodRuns::~PeriodRuns() = default;
+
+UserRecordSink* PeriodRuns::sink() {
+  return fanout_.get();
+}
+
+bool PeriodRuns::finish() {
+  bool written = true;
+  for (const auto& period : periods_) {
+    const PeriodKind& kind = *period->kind;
+    PeriodScan& scan = *period->scan;
+    ctx_.out << "Writing " << period->colorName << " file\n";
+    if (scan.otherRecordSize()) {
+      ctx_.out << '\t' << period->startsName
+               << " was taken from records of another size; this " << kind.word
+               << "'s figures start tonight.\n";
+    }
+    if (scan.startsCutShort()) {
+      const std::string reason = scan.startsReadError();
+      ctx_.out << '\t' << period->startsName
+               << (reason.empty() ? " ended early" : " failed to read")
+               << "; the users past that point start tonight.\n";
+      if (!reason.empty()) {
+        ctx_.out << '\t' << period->startsName << ": " << reason << '\n';
+      }
+    }
+    if (scan.lastRunCutShort()) {
+      ctx_.out << '\t' << period->lastRunName
+               << " ended early or is out of order; the users past that "
+                  "point count from "
+               << period->startsName << " alone.\n";
+    }
+    Bulletins bulletins =
+        writeBulletins(ctx_.settings, publishRankings(scan.rankings()),
+                       scan.totals(), *kind.heads);
+    if (!ctx_.settings.onExit.empty()) {
+      bulletins.color += footerLine(ctx_.settings.onExit);
+    }
+
+    // The order makes a run stopped between any two renames harmless. The
+    // finished period's bulletins are kept before the start snapshot that
+    // begins the new period goes in: until it does, every later run still
+    // sees a new period and keeps the same bulletins again. The start
+    // snapshot goes in before the last-run file: a last-run file of another
+    // snapshot is known by its header and passed over, and the snapshot
+    // alone gives the right figures. Tonight's bulletins go in last.
+    std::vector<std::string> pending;
+    if (scan.writesStarts()) {
+      pending.push_back(period->startsName);
+    }
+    pending.insert(pending.end(),
+                   {period->lastRunName, period->colorName, period->plainName});
+    // After a failure the rest of the period's files stay as they were.
+    const auto leftInPlace = [&] {
+      ctx_.out << "The previous ";
+      for (std::size_t i = 0; i < pending.size(); ++i) {
+        ctx_.out << (i == 0                    ? ""
+                     : i + 1 == pending.size() ? " and "
+                                               : ", ")
+                 << pending[i];
+      }
+      ctx_.out << (pending.size() > 1 ? " are" : " is") << " left in place.\n";
+      written = false;
+    };
+    const auto fail = [&](const std::string& name, const std::string& error) {
+      ctx_.out << "\nCouldn't write " << name << " file: " << error << '\n';
+      leftInPlace();
+    };
+    std::string startsRest;
+    std::string lastRunTrailer;
+    std::string error;
+    if (scan.writesStarts() && !scan.finishStarts(startsRest, error)) {
+      fail(period->startsName, error);
+      continue;
+    }
+    if (!scan.finishLastRun(lastRunTrailer, error)) {
+      fail(period->lastRunName, error);
+      continue;
+    }
+    if (period->newPeriod) {
+      if (ctx_.fs.exists(period->colorName) ||
+          ctx_.fs.exists(period->plainName)) {
+        ctx_.out << "\tA new " << kind.word << ": " << period->colorName
+                 << " and " << period->plainName << " kept as "
+                 << period->lastColorName << " and " << period->lastPlainName
+                 << '\n';
+      }
+      if (!keepCopy(ctx_, period->colorName, period->lastColorName) ||
+          !keepCopy(ctx_, period->plainName, period->lastPlainName)) {
+        leftInPlace();
+        continue;
+      }
+    }
+    // Tonight's entries were read already; the old files may now go.
+    period->oldStarts.reset();
+    period->oldLastRun.reset();
+    if (scan.writesStarts()) {
+      if (!period->startsOut->commit(startsRest, error)) {
+        fail(period->startsName, error);
+        continue;
+      }
+      pending.erase(pending.begin());
+    }
+    if (!period->lastRunOut->commit(lastRunTrailer, error)) {
+      fail(period->lastRunName, error);
+      continue;
+    }
+    pending.erase(pending.begin());
+    const auto commitBulletin = [&](OutputFile& out, const std::string& name,
+                                    std::string_view bytes) {
+      if (!out.commit(bytes, error)) {
+        ctx_.out << "\nCouldn't write " << name << " file: " << error
+                 << "\nThe previous " << name << " is left in place.\n";
+        written = false;
+      }
+    };
+    commitBulletin(*period->colorOut, period->colorName, bulletins.color);
+    commitBulletin(*period->plainOut, period->plainName,
+                   toTextMode(bulletins.plain));
+  }
+  return written;
+}
+
+}  // namespace murel
