@@ -692,4 +692,6 @@ std::string executableDirectory() {
   return dir;
 }
 
+void setBinaryStandardOutput() {}
+
 }  // namespace murel

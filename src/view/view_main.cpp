@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/file_names.h"
 #include "view/ansi_writer.h"
 #include "view/avatar_reader.h"
 #include "view/html_writer.h"
@@ -139,7 +140,7 @@ std::optional<std::string> readInput(FileSystem& fs, const std::string& path,
 }
 
 std::string baseName(const std::string& path) {
-  const auto slash = path.rfind('/');
+  const auto slash = path.find_last_of(kPathSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
