@@ -11,6 +11,8 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
   find_program(MUREL_WINE NAMES wine wine64 wine-stable
                PATHS /usr/lib/wine REQUIRED)
+  find_program(MUREL_WINESERVER NAMES wineserver wineserver64
+               PATHS /usr/lib/wine REQUIRED)
   set(MUREL_WINEPREFIX "${CMAKE_BINARY_DIR}/wine")
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in
                  ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -678,18 +680,40 @@ void forEachEntry(const std::wstring& directory, Visit visit) {
   ::FindClose(find);
 }
 
-// Held for the run: a named mutex belongs to the thread that took it, and
-// the system hands it on as abandoned when the process dies, so a killed
-// run never leaves the board locked.
+// The run locks this process holds, by mutex name. A mutex may be taken
+// again by the thread that holds it, so without this a second lockRun in
+// one process would not wait as it does for another process (and as two
+// flock() calls do on POSIX).
+std::mutex heldLocksMutex;
+std::set<std::wstring> heldLocks;
+
+bool heldHere(const std::wstring& name) {
+  const std::lock_guard<std::mutex> guard(heldLocksMutex);
+  return heldLocks.count(name) != 0;
+}
+
+// Held for the run: a named mutex belongs to the thread that took it (the
+// run's own, which also lets it go), and the system hands it on as
+// abandoned when the process dies, so a killed run never leaves the board
+// locked.
 class MutexRunLock : public RunLock {
  public:
-  explicit MutexRunLock(HANDLE mutex) : mutex_(mutex) {}
-  ~MutexRunLock() override { ::ReleaseMutex(mutex_.get()); }
+  MutexRunLock(HANDLE mutex, std::wstring name)
+      : mutex_(mutex), name_(std::move(name)) {
+    const std::lock_guard<std::mutex> guard(heldLocksMutex);
+    heldLocks.insert(name_);
+  }
+  ~MutexRunLock() override {
+    ::ReleaseMutex(mutex_.get());
+    const std::lock_guard<std::mutex> guard(heldLocksMutex);
+    heldLocks.erase(name_);
+  }
   MutexRunLock(const MutexRunLock&) = delete;
   MutexRunLock& operator=(const MutexRunLock&) = delete;
 
  private:
   UniqueHandle mutex_;
+  std::wstring name_;
 };
 
 }  // namespace
@@ -963,11 +987,23 @@ LockStatus RealFileSystem::lockRun(const std::string& directory,
     error = systemMessage(reason);
     return LockStatus::unavailable;
   }
-  const auto millis = std::clamp<long long>(wait.count(), 0, INFINITE - 1);
-  switch (::WaitForSingleObject(mutex, static_cast<DWORD>(millis))) {
+  const auto giveUp = std::chrono::steady_clock::now() + wait;
+  const auto left = [&giveUp] {
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+        giveUp - std::chrono::steady_clock::now());
+    return static_cast<DWORD>(
+        std::clamp<long long>(millis.count(), 0, INFINITE - 1));
+  };
+  const std::wstring held(name);
+  while (heldHere(held) && left() > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const DWORD waited =
+      heldHere(held) ? WAIT_TIMEOUT : ::WaitForSingleObject(mutex, left());
+  switch (waited) {
     case WAIT_OBJECT_0:
     case WAIT_ABANDONED:  // its last holder died: the lock is free
-      lock = std::make_unique<MutexRunLock>(mutex);
+      lock = std::make_unique<MutexRunLock>(mutex, held);
       return LockStatus::held;
     case WAIT_TIMEOUT:
       ::CloseHandle(mutex);
