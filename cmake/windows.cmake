@@ -26,6 +26,16 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
   set(MUREL_TEST_PATH_PREFIX "Z:")
 endif()
 
+# The programs' manifest: their command line arrives in UTF-8, like every
+# other name in the program, instead of the ANSI code page.
+function(murel_windows_programs)
+  enable_language(RC)
+  foreach(program ${ARGN})
+    target_sources(${program}
+                   PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/win32_program.rc)
+  endforeach()
+endfunction()
+
 # GoogleTest from Debian's sources (package googletest), compiled by the
 # cross compiler; no Windows build of it is packaged.
 macro(murel_windows_googletest)

@@ -64,6 +64,8 @@ TEST(WindowsCommandLine, SlashStartsASwitchNeverAFileName) {
       {{"/x"}, false, "Reading Murel.Cfg\r\n"},
       {{"/Night.Cfg"}, false, "Reading Murel.Cfg\r\n"},
       {{"Night.Cfg"}, false, "Reading Night.Cfg\r\n"},
+      // The command line arrives in UTF-8, whatever the ANSI code page.
+      {{"Nacht-Grüße.Cfg"}, false, "Reading Nacht-Grüße.Cfg\r\n"},
   };
   std::string plainRun;
   for (const auto& c : cases) {
@@ -71,6 +73,7 @@ TEST(WindowsCommandLine, SlashStartsASwitchNeverAFileName) {
     TempDir board;
     writeBoard(board);
     board.write("Night.Cfg", "OnExit NIGHT\r\n");
+    board.write("Nacht-Grüße.Cfg", "OnExit NACHT\r\n");
     const ProcessResult run = testing::runMurel(board, c.args);
     EXPECT_EQ(0u, run.exitCode) << run.out;
     expectCrLfLines(run.out);
@@ -83,6 +86,8 @@ TEST(WindowsCommandLine, SlashStartsASwitchNeverAFileName) {
     const std::string bulletin = board.read("Murel.BBS");
     EXPECT_EQ(c.args == std::vector<std::string>{"Night.Cfg"},
               contains(bulletin, "NIGHT"));
+    EXPECT_EQ(c.args == std::vector<std::string>{"Nacht-Grüße.Cfg"},
+              contains(bulletin, "NACHT"));
     if (c.args.empty()) {
       plainRun = bulletin;
     } else if (c.args[0] == "/x") {
