@@ -2,6 +2,9 @@
 // the POSIX one, checked where Windows does things its own way.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <chrono>
 #include <filesystem>
@@ -99,6 +102,58 @@ TEST(Win32FileSystem, ReplacedFileKeepsItsAttributes) {
     EXPECT_EQ(kept, attributesOf(dir, "Murel.TXT") & kept);
     EXPECT_EQ(1u, dir.names().size());
   }
+}
+
+std::wstring permissionsOf(const fs::path& file) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL dacl = nullptr;
+  if (::GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return L"<unreadable>";
+  }
+  wchar_t* text = nullptr;
+  ::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+      descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr);
+  std::wstring sddl = text != nullptr ? text : L"<none>";
+  ::LocalFree(text);
+  ::LocalFree(descriptor);
+  return sddl;
+}
+
+// Who may read and write the bulletin stays as it was: a run by an
+// administrator must not take the board account's rights away.
+TEST(Win32FileSystem, ReplacedFileKeepsItsPermissions) {
+  TempDir dir;
+  RealFileSystem disk;
+  dir.write("Murel.BBS", "old");
+  const fs::path target = dir.path() / "Murel.BBS";
+  // Only Administrators may change it, and everybody may read it.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(A;;FA;;;BA)(A;;FR;;;WD)", SDDL_REVISION_1, &wanted, nullptr));
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(::GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted));
+  ASSERT_EQ(ERROR_SUCCESS,
+            ::SetNamedSecurityInfoW(
+                const_cast<wchar_t*>(target.c_str()), SE_FILE_OBJECT,
+                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                nullptr, nullptr, dacl, nullptr));
+  ::LocalFree(wanted);
+  const std::wstring before = permissionsOf(target);
+  if (before.find(L"D:P") == std::wstring::npos) {
+    GTEST_SKIP() << "this system keeps no access control list of a file "
+                    "(wine makes them up from the Unix permissions)";
+  }
+
+  std::string error;
+  auto output = disk.createOutput(dir / "Murel.BBS", error);
+  ASSERT_NE(nullptr, output) << error;
+  ASSERT_TRUE(output->commit("new", error)) << error;
+  EXPECT_EQ("new", dir.read("Murel.BBS"));
+  EXPECT_EQ(before, permissionsOf(target));
 }
 
 // The board's files may hold any name the board gave them.
