@@ -9,10 +9,17 @@ add_link_options(-static)
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 
 if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
-  find_program(MUREL_WINE NAMES wine wine64 wine-stable
-               PATHS /usr/lib/wine REQUIRED)
+  find_program(MUREL_WINE NAMES wine wine64 wine-stable PATHS /usr/lib/wine)
   find_program(MUREL_WINESERVER NAMES wineserver wineserver64
-               PATHS /usr/lib/wine REQUIRED)
+               PATHS /usr/lib/wine)
+  if(NOT MUREL_WINE OR NOT MUREL_WINESERVER)
+    # The programs and the package still build; only their tests need wine.
+    message(STATUS "wine not found: the Windows tests are not built")
+    set(BUILD_TESTING OFF)
+  endif()
+endif()
+if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX AND MUREL_WINE
+   AND MUREL_WINESERVER)
   set(MUREL_WINEPREFIX "${CMAKE_BINARY_DIR}/wine")
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in
                  ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY
