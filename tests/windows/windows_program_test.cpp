@@ -52,6 +52,28 @@ void expectCrLfLines(const std::string& text) {
   }
 }
 
+// Opens `name` as the board does while it shows the file to a caller:
+// shared for reading and writing, not for deleting or renaming.
+HANDLE holdOpen(const TempDir& board, const std::string& name) {
+  return ::CreateFileW((board.path() / name).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
+// Waits until a run's temporary files stand in `board`: it holds the run
+// lock from then on.
+bool waitForTemporaries(const TempDir& board) {
+  for (int i = 0; i < 1500; ++i) {
+    for (const std::string& name : board.names()) {
+      if (isLeftoverTemporaryName(name)) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return false;
+}
+
 TEST(WindowsCommandLine, SlashStartsASwitchNeverAFileName) {
   const struct {
     std::vector<std::string> args;
@@ -133,9 +155,7 @@ TEST(WindowsBulletins, BulletinHeldOpenBrieflyIsStillReplaced) {
   TempDir board;
   writeBoard(board);
   board.write("Murel.BBS", "yesterday");
-  HANDLE held = ::CreateFileW((board.path() / "Murel.BBS").c_str(),
-                              GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE held = holdOpen(board, "Murel.BBS");
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
   Child child(testing::murelProgram(), testing::murelCommandLine({}),
               board.path());
@@ -153,9 +173,7 @@ TEST(WindowsBulletins, BulletinHeldPastTheRetriesFailsTheRunAndStays) {
   TempDir board;
   writeBoard(board);
   board.write("Murel.BBS", "yesterday");
-  HANDLE held = ::CreateFileW((board.path() / "Murel.BBS").c_str(),
-                              GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE held = holdOpen(board, "Murel.BBS");
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
   const ProcessResult run = testing::runMurel(board);
   ::CloseHandle(held);
@@ -189,25 +207,31 @@ TEST(WindowsBulletins, ReadOnlyBulletinsAreReplacedAndStayReadOnly) {
   }
 }
 
-// The lock is taken here through the same platform code as a run takes it,
-// so the run started meanwhile meets another holder of the board.
+// Two runs in one board: the first cannot finish while the board holds
+// Murel.BBS open, so it still holds the lock when the second starts, which
+// says that it waits, touches nothing, and runs once the first is done.
 TEST(WindowsRunLock, SecondRunWaitsForTheFirst) {
   TempDir board;
   writeBoard(board);
-  RealFileSystem disk;
-  std::unique_ptr<RunLock> first;
-  std::string error;
-  ASSERT_EQ(LockStatus::held,
-            disk.lockRun(board / "", milliseconds(0), first, error))
-      << error;
+  board.write("Murel.BBS", "yesterday");
+  HANDLE held = holdOpen(board, "Murel.BBS");
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  Child first(testing::murelProgram(), testing::murelCommandLine({}),
+              board.path());
+  ASSERT_TRUE(waitForTemporaries(board));
+  const std::vector<std::string> during = board.names();
   Child second(testing::murelProgram(), testing::murelCommandLine({}),
                board.path());
   EXPECT_TRUE(second.waitForOutput(kWaiting, milliseconds(30000)));
-  EXPECT_FALSE(board.exists("Murel.BBS")) << "nothing is touched meanwhile";
-  first.reset();
-  const ProcessResult run = second.finish();
-  EXPECT_EQ(0u, run.exitCode) << run.out;
-  EXPECT_TRUE(board.exists("Murel.BBS"));
+  EXPECT_EQ(during, board.names()) << "the second run touches nothing";
+  ::CloseHandle(held);
+  const ProcessResult one = first.finish();
+  const ProcessResult two = second.finish();
+  EXPECT_EQ(0u, one.exitCode) << one.out;
+  EXPECT_EQ(0u, two.exitCode) << two.out;
+  EXPECT_FALSE(contains(one.out, kWaiting));
+  EXPECT_NE("yesterday", board.read("Murel.BBS"));
+  EXPECT_EQ(5u, board.names().size()) << "no temporary file is left";
 }
 
 // A run killed while it holds the lock (here while it retries a bulletin
@@ -218,27 +242,14 @@ TEST(WindowsRunLock, KilledRunNeitherBlocksTheNextNorLeavesItsFiles) {
   TempDir board;
   writeBoard(board);
   board.write("Murel.BBS", "yesterday");
-  HANDLE held = ::CreateFileW((board.path() / "Murel.BBS").c_str(),
-                              GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE held = holdOpen(board, "Murel.BBS");
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
   {
     Child killed(testing::murelProgram(), testing::murelCommandLine({}),
                  board.path());
-    // Its temporary files stand once it holds the lock; it cannot finish
-    // while the bulletin is held, and retries it for five seconds.
-    const auto started = [&board] {
-      for (const std::string& name : board.names()) {
-        if (isLeftoverTemporaryName(name)) {
-          return true;
-        }
-      }
-      return false;
-    };
-    for (int i = 0; i < 1500 && !started(); ++i) {
-      std::this_thread::sleep_for(milliseconds(20));
-    }
-    ASSERT_TRUE(started());
+    // It cannot finish while the bulletin is held, and retries it for five
+    // seconds.
+    ASSERT_TRUE(waitForTemporaries(board));
     std::this_thread::sleep_for(milliseconds(1000));
     killed.kill();
     EXPECT_EQ(9u, killed.finish().exitCode) << "killed, not ended";
