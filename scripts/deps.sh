@@ -28,3 +28,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y "${missing[@]}"
 fi
+# The Windows build: the MinGW-w64 cross compiler, GoogleTest's sources to
+# build with it, and wine to run the programs and their tests, without the
+# desktop libraries (sound, 3D, fonts) that wine recommends.
+windows_missing=()
+for pkg in g++-mingw-w64-x86-64-posix googletest wine wine64; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    windows_missing+=("$pkg")
+  fi
+done
+if [ ${#windows_missing[@]} -gt 0 ]; then
+  echo "Installing: ${windows_missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y \
+    --no-install-recommends "${windows_missing[@]}"
+fi

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 (cd build && cpack >/dev/null)
-version=$(sed -n 's/^project(murel2 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(sed -n 's/.*kVersion = "v\([0-9.]*\)".*/\1/p' src/config/version.h)
 deb="build/murel2_${version}_amd64.deb"
 echo "=== package $deb"
 lintian --allow-root --fail-on error,warning "$deb"

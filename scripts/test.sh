@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: warning-free g++ and clang builds,
-# the same tests under AddressSanitizer and UBSan, the format check and the
-# fuzzers.
+# the same tests under AddressSanitizer and UBSan, the format check, the
+# Windows build under wine and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -20,6 +20,8 @@ if [ "$(id -u)" -eq 0 ]; then
 else
   echo "Not root: the Debian package is not installed and checked here."
 fi
+# The Windows programs, cross-built and tested under wine.
+bash scripts/test_windows.sh
 # Every fuzz target for a bounded time: a minute each in CI, a short look
 # on a developer's machine.
 fuzz_seconds=10

@@ -195,7 +195,7 @@ std::string secondConfigPlace(const std::string& cfgPath,
   if (const auto cutAt = programPath.find("MUREL2.EXE");
       cutAt != std::string::npos) {
     dir = programPath.substr(0, cutAt);
-  } else if (const auto slash = programPath.find_last_of('/');
+  } else if (const auto slash = programPath.find_last_of("/\\");
              slash != std::string::npos) {
     dir = programPath.substr(0, slash + 1);
   } else {

@@ -16,8 +16,9 @@ void parseConfig(InputFile& file, Settings& settings);
 Settings parseConfig(std::string_view text);
 
 // Where to look for the configuration file when `cfgPath` does not open:
-// the program's path cut before "MUREL2.EXE", else its directory part, else
-// `executableDir`; then `cfgPath`.
+// the program's path cut before "MUREL2.EXE", else its directory part (up
+// to the last "/" or "\", on every system), else `executableDir`; then
+// `cfgPath`.
 std::string secondConfigPlace(const std::string& cfgPath,
                               const std::string& programPath,
                               const std::string& executableDir);

@@ -149,6 +149,14 @@ TEST(ParseConfig, AnEmptyOrCommentOnlyFileChangesNothing) {
 TEST(SecondConfigPlace, CutsBeforeProgramNameOrTakesItsDirectory) {
   EXPECT_EQ("C:\\BBS\\Murel.Cfg",
             secondConfigPlace("Murel.Cfg", "C:\\BBS\\MUREL2.EXE", "/x/"));
+  // Either separator ends the directory part, whatever the case of the
+  // program's name.
+  EXPECT_EQ("C:\\BBS\\Murel.Cfg",
+            secondConfigPlace("Murel.Cfg", "C:\\BBS\\murel2.exe", "/x/"));
+  EXPECT_EQ("D:/Board\\bin\\Murel.Cfg",
+            secondConfigPlace("Murel.Cfg", "D:/Board\\bin\\Murel2", "/x/"));
+  EXPECT_EQ("bin/tools\\Murel.Cfg",
+            secondConfigPlace("Murel.Cfg", "bin/tools\\murel2", "/x/"));
   EXPECT_EQ("/opt/bbs/Murel.Cfg",
             secondConfigPlace("Murel.Cfg", "/opt/bbs/murel2", "/x/"));
   EXPECT_EQ("/usr/bin/Murel.Cfg",

@@ -253,7 +253,7 @@ HistoryUpdate updateHistory(FileSystem& fs,
     return fail({kAppendFailed, kNoGraphsToday});
   }
 
-  const auto input = fs.openInput(nfoPath, error);
+  auto input = fs.openInput(nfoPath, error);
   if (!input) {
     return fail({kAppendFailed, kNoGraphsToday});
   }
@@ -271,6 +271,9 @@ HistoryUpdate updateHistory(FileSystem& fs,
     out << "\tCannot read " << nfoPath << "; the file was left untrimmed.\n";
     return fail({});
   }
+  // Closed before the rewrite: Windows does not replace a file that is
+  // still open.
+  input.reset();
   if (result == GroupReader::Result::malformed) {
     // Rewriting only what was read would drop every line after this one.
     out << "\tCannot read line " << groups.groupLine() << " of " << nfoPath

@@ -9,6 +9,13 @@
 
 namespace murel {
 
+// The characters that end a directory part of a path on this system.
+#ifdef _WIN32
+inline constexpr std::string_view kPathSeparators = "\\/";
+#else
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
+
 // Which name to use for one of the program's fixed file names on a file
 // system that may tell case apart: an entry spelled exactly so wins, then
 // an entry that matches ignoring ASCII case, else the fixed spelling itself.

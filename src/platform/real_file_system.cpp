@@ -787,4 +787,6 @@ std::string executableDirectory() {
   return dir;
 }
 
+void setBinaryStandardOutput() {}
+
 }  // namespace murel

@@ -7,9 +7,10 @@
 
 namespace murel {
 
-// The disk as the operating system shows it (POSIX).
 class DirectorySyncs;
 
+// The disk as the operating system shows it: POSIX in
+// real_file_system.cpp, Win32 in win32_file_system.cpp.
 class RealFileSystem : public FileSystem {
  public:
   // `program` names the temporary files, so that each program's cleanup
@@ -43,8 +44,13 @@ class RealFileSystem : public FileSystem {
   std::shared_ptr<DirectorySyncs> syncs_;
 };
 
-// The directory that holds the running program, with a trailing "/"; empty
-// when the system cannot tell.
+// The directory that holds the running program, with a trailing "/" (a
+// backslash on Windows); empty when the system cannot tell.
 std::string executableDirectory();
+
+// Makes standard output pass bytes through unchanged. Windows turns "\n"
+// into CR LF on a text-mode stream, which would spoil converted files
+// written there; POSIX streams are bytes already.
+void setBinaryStandardOutput();
 
 }  // namespace murel

@@ -10,6 +10,7 @@
 #include "config/version.h"
 #include "history/daily_graphs.h"
 #include "platform/ascii.h"
+#include "platform/command_line.h"
 #include "platform/file_names.h"
 #include "platform/text_mode.h"
 #include "run/json_stats.h"
@@ -106,8 +107,9 @@ CommandLine readCommandLine(const std::vector<std::string>& args,
     return CommandLine::usage;
   }
   // On POSIX a leading "/" starts an absolute path, which must not be
-  // dropped as an unknown switch; "-x" is still an unknown switch.
-  if (!switchChar || arg[0] == '/') {
+  // dropped as an unknown switch; "-x" is still an unknown switch. On
+  // Windows "/x" is one too.
+  if (!switchChar || (arg[0] == '/' && !kSlashStartsSwitch)) {
     ctx.settings.cfgPath = arg;
   }
   return CommandLine::run;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "fake_file_system.h"
+#include "platform/command_line.h"
 
 namespace murel {
 namespace {
@@ -62,7 +63,12 @@ TEST(RunDriver, CommandLineChoosesTheConfigurationFile) {
       {{}, "", "Murel.Cfg"},
       {{"-x"}, "", "Murel.Cfg"},
       {{"-"}, "", "Murel.Cfg"},
-      {{"/etc/bbs/murel.cfg"}, "", "/etc/bbs/murel.cfg"},
+      // "/" starts a path on POSIX and a switch on Windows, where any
+      // switch but "/?" leaves the defaults.
+      {{"/etc/bbs/murel.cfg"},
+       "",
+       kSlashStartsSwitch ? "Murel.Cfg" : "/etc/bbs/murel.cfg"},
+      {{"/x"}, "", kSlashStartsSwitch ? "Murel.Cfg" : "/x"},
       {{"Night.Cfg"}, "", "Night.Cfg"},
       {{longPath}, "", longPath},
       {{"a.cfg", "b.cfg"},

@@ -5,6 +5,7 @@
 
 #include "config/version.h"
 #include "platform/ascii.h"
+#include "platform/file_names.h"
 #include "view/ansi_writer.h"
 #include "view/html_writer.h"
 #include "view/input_format.h"
@@ -188,7 +189,7 @@ std::optional<std::string> readInput(FileSystem& fs, const std::string& path,
 }
 
 std::string baseName(const std::string& path) {
-  const auto slash = path.rfind('/');
+  const auto slash = path.find_last_of(kPathSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
