@@ -362,7 +362,12 @@ UniqueHandle openRegular(const std::string& path, const Examined& what,
 
 class Win32InputFile : public InputFile {
  public:
-  explicit Win32InputFile(UniqueHandle file) : file_(std::move(file)) {}
+  explicit Win32InputFile(UniqueHandle file) : file_(std::move(file)) {
+    LARGE_INTEGER size{};
+    size_ = ::GetFileSizeEx(file_.get(), &size) && size.QuadPart > 0
+                ? static_cast<std::uint64_t>(size.QuadPart)
+                : 0;
+  }
 
   std::size_t read(char* buffer, std::size_t size) override {
     std::size_t done = 0;
@@ -383,9 +388,11 @@ class Win32InputFile : public InputFile {
   }
 
   std::string readError() const override { return error_; }
+  std::uint64_t size() const override { return size_; }
 
  private:
   UniqueHandle file_;
+  std::uint64_t size_ = 0;
   std::string error_;
 };
 
@@ -433,7 +440,8 @@ bool replaceTarget(const std::wstring& temp, const std::wstring& target,
       made != INVALID_FILE_ATTRIBUTES) {
     setAttributes(temp, made | (old & kKeptAttributes));
   }
-  if (readOnly && !setAttributes(target, old & ~FILE_ATTRIBUTE_READONLY)) {
+  if (readOnly &&
+      !setAttributes(target, old & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
     error = systemMessage(::GetLastError());
     return false;
   }
@@ -483,9 +491,29 @@ class Win32OutputFile : public OutputFile {
   Win32OutputFile(const Win32OutputFile&) = delete;
   Win32OutputFile& operator=(const Win32OutputFile&) = delete;
 
+  bool write(std::string_view bytes, std::string& error) override {
+    if (committed_ || !file_) {
+      error = "already written";
+      return false;
+    }
+    if (writeError_.empty() && !writeAll(file_.get(), bytes, writeError_)) {
+      error = writeError_;
+      return false;
+    }
+    error = writeError_;
+    return writeError_.empty();
+  }
+
   bool commit(std::string_view bytes, std::string& error) override {
     if (committed_ || !file_) {
       error = "already written";
+      return false;
+    }
+    // A piece that failed to go out leaves a file that must never replace
+    // the target.
+    if (!writeError_.empty()) {
+      error = writeError_;
+      file_.reset();
       return false;
     }
     bool ok = writeAll(file_.get(), bytes, error);
@@ -511,6 +539,7 @@ class Win32OutputFile : public OutputFile {
   UniqueHandle file_;
   std::wstring temp_;
   std::wstring target_;
+  std::string writeError_;
   bool committed_ = false;
 };
 
@@ -542,7 +571,7 @@ void removeEntry(const std::wstring& name) {
     return;
   }
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    setAttributes(name, attributes & ~FILE_ATTRIBUTE_READONLY);
+    setAttributes(name, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
   }
   ::DeleteFileW(name.c_str());
 }
@@ -729,6 +758,16 @@ bool mayFollowLinkOwnedBy(PSID owner, PSID currentUser) {
   return ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
          ::IsWellKnownSid(owner, WinLocalSystemSid);
 }
+
+// Windows has no directory to sync: MoveFileEx with write-through makes
+// each replacement durable by itself.
+class DirectorySyncs {};
+
+RealFileSystem::RealFileSystem(std::string program)
+    : program_(std::move(program)),
+      syncs_(std::make_shared<DirectorySyncs>()) {}
+
+RealFileSystem::~RealFileSystem() = default;
 
 std::unique_ptr<InputFile> RealFileSystem::openInput(const std::string& path,
                                                      std::string& error) {

@@ -20,8 +20,8 @@ long dayNumber(const Date& date) {
   const long era = year / 400;
   const long yearOfEra = year - era * 400;
   const long month = static_cast<long>(date.month);
-  const long dayOfYear =
-      (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + date.day - 1;
+  const long dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 +
+                         static_cast<long>(date.day) - 1;
   return era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 +
          dayOfYear;
 }

@@ -2,10 +2,9 @@
 
 // Helpers shared by the tests of murel2-view.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,11 +68,17 @@ inline std::string readBinaryFile(const std::filesystem::path& path) {
 // holds at the end of the test.
 class TempDir {
  public:
+  // A random name made only if nothing stands there yet, the same on every
+  // system the tests run on.
   TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "murel-view-XXXXXX");
-    if (::mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
+    std::random_device random;
+    for (int tries = 0; tries < 100 && path_.empty(); ++tries) {
+      const auto candidate = std::filesystem::temp_directory_path() /
+                             ("murel-view-" + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(candidate, ec)) {
+        path_ = candidate;
+      }
     }
   }
   ~TempDir() {
