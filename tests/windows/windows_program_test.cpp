@@ -60,14 +60,16 @@ HANDLE holdOpen(const TempDir& board, const std::string& name) {
                        OPEN_EXISTING, 0, nullptr);
 }
 
-// Waits until a run's temporary files stand in `board`: it holds the run
-// lock from then on.
-bool waitForTemporaries(const TempDir& board) {
+// Waits until a run has made `count` temporary files in `board` (the
+// bulletins' own, at its start): it holds the run lock from then on.
+bool waitForTemporaries(const TempDir& board, std::size_t count = 1) {
   for (int i = 0; i < 1500; ++i) {
+    std::size_t made = 0;
     for (const std::string& name : board.names()) {
-      if (isLeftoverTemporaryName(name)) {
-        return true;
-      }
+      made += isLeftoverTemporaryName(name) ? 1u : 0u;
+    }
+    if (made >= count) {
+      return true;
     }
     std::this_thread::sleep_for(milliseconds(20));
   }
@@ -218,7 +220,8 @@ TEST(WindowsRunLock, SecondRunWaitsForTheFirst) {
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
   Child first(testing::murelProgram(), testing::murelCommandLine({}),
               board.path());
-  ASSERT_TRUE(waitForTemporaries(board));
+  // Both bulletins' temporary files: the first run now waits on Murel.BBS.
+  ASSERT_TRUE(waitForTemporaries(board, 2));
   const std::vector<std::string> during = board.names();
   Child second(testing::murelProgram(), testing::murelCommandLine({}),
                board.path());
