@@ -58,8 +58,35 @@ void sectionBottom(std::string& out, ColorAttr border) {
   out += kSectionTrailer;
 }
 
-}  // namespace
+// The left half of a row whose right half is a panel cell; it ends with the
+// border attribute in force but without the middle bar.
+void colorLeftCell(std::string& out, const ListEntry& entry, RowColors colors,
+                   ColorAttr border) {
+  out += attributeCommand(border);
+  out += kEdgeBar;
+  out += attributeCommand(colors.name);
+  out += ' ';
+  out += padRight(displayName(entry.name), kNameWidth);
+  out += attributeCommand(colors.number);
+  out += numberField(entry.value, kNumberWidth);
+  out += ' ';
+  out += attributeCommand(border);
+}
 
+// The right half of a panel row, from its first bar to the line end.
+void colorPanelCell(std::string& out, char firstBar, ColorAttr attr,
+                    std::string_view text, char lastBar, ColorAttr border) {
+  out += firstBar;
+  out += attributeCommand(attr);
+  out += padRight(text, kPanelWidth);
+  out += attributeCommand(border);
+  out += lastBar;
+  out += '\n';
+}
+
+// A data row with a list entry on each side, in attributes `name` and
+// `number`; the right half has the 21-wide name and 15-wide number fields.
+// `border` is the attribute of every bar and box line.
 void colorPairRow(std::string& out, const ListEntry& left,
                   const ListEntry& right, RowColors colors, ColorAttr border) {
   colorLeftCell(out, left, colors, border);
@@ -75,28 +102,7 @@ void colorPairRow(std::string& out, const ListEntry& left,
   out += '\n';
 }
 
-void colorLeftCell(std::string& out, const ListEntry& entry, RowColors colors,
-                   ColorAttr border) {
-  out += attributeCommand(border);
-  out += kEdgeBar;
-  out += attributeCommand(colors.name);
-  out += ' ';
-  out += padRight(displayName(entry.name), kNameWidth);
-  out += attributeCommand(colors.number);
-  out += numberField(entry.value, kNumberWidth);
-  out += ' ';
-  out += attributeCommand(border);
-}
-
-void colorPanelCell(std::string& out, char firstBar, ColorAttr attr,
-                    std::string_view text, char lastBar, ColorAttr border) {
-  out += firstBar;
-  out += attributeCommand(attr);
-  out += padRight(text, kPanelWidth);
-  out += attributeCommand(border);
-  out += lastBar;
-  out += '\n';
-}
+}  // namespace
 
 std::string writeColorBulletin(const Settings& settings,
                                const DisplayLists& lists,

@@ -41,8 +41,24 @@ void sectionTop(std::string& out, const SectionHeads& heads) {
   boxLineRow(out, kBoxCaptionRule);
 }
 
-}  // namespace
+// The left half of a row whose right half is a panel cell, up to the blank
+// before the middle bar.
+void plainLeftCell(std::string& out, const ListEntry& entry) {
+  out += kEdgeBar;
+  half(out, displayName(entry.name), numberField(entry.value, kNumberWidth));
+}
 
+// The right half of a panel row, from its first bar to the line end.
+void plainPanelCell(std::string& out, char firstBar, std::string_view text,
+                    char lastBar) {
+  out += firstBar;
+  out += padRight(text, kPanelWidth);
+  out += lastBar;
+  out += '\n';
+}
+
+// A data row with a list entry on each side; both halves have the 29-wide
+// name and 7-wide number fields.
 void plainPairRow(std::string& out, const ListEntry& left,
                   const ListEntry& right) {
   plainLeftCell(out, left);
@@ -52,18 +68,7 @@ void plainPairRow(std::string& out, const ListEntry& left,
   out += '\n';
 }
 
-void plainLeftCell(std::string& out, const ListEntry& entry) {
-  out += kEdgeBar;
-  half(out, displayName(entry.name), numberField(entry.value, kNumberWidth));
-}
-
-void plainPanelCell(std::string& out, char firstBar, std::string_view text,
-                    char lastBar) {
-  out += firstBar;
-  out += padRight(text, kPanelWidth);
-  out += lastBar;
-  out += '\n';
-}
+}  // namespace
 
 std::string writePlainBulletin(const Settings& settings,
                                const DisplayLists& lists,

@@ -53,11 +53,6 @@ int compareByDownloads(const RankEntry& a, const RankEntry& b) {
   return compareOn(a.downloadKb, b.downloadKb, a, b);
 }
 
-void offerCandidate(RankTable& table, const RankEntry& candidate,
-                    RankComparator compare) {
-  offer(table, candidate, compare);
-}
-
 void offerToAll(RankingTables& tables, const RankEntry& candidate) {
   // Lambdas rather than pointers, so each comparison can be inlined: this
   // runs three times for every user on the board.

@@ -40,16 +40,9 @@ using RankTable = std::array<RankEntry, kRankSlots>;
 
 // Negative when `a` ranks before `b`: the larger key first, then the name
 // that is smaller byte-wise (unsigned); zero only for equal key and name.
-using RankComparator = int (*)(const RankEntry& a, const RankEntry& b);
 int compareByCalls(const RankEntry& a, const RankEntry& b);
 int compareByUploads(const RankEntry& a, const RankEntry& b);
 int compareByDownloads(const RankEntry& a, const RankEntry& b);
-
-// Leaves `table` as sorting its 16 ranked entries together with
-// `candidate` would: a candidate that does not rank before slot 15 is
-// turned away by one comparison, a better one is inserted in its place.
-void offerCandidate(RankTable& table, const RankEntry& candidate,
-                    RankComparator compare);
 
 // The three top-16 tables while the user file is read.
 struct RankingTables {
@@ -68,7 +61,10 @@ struct RankingTables {
   }
 };
 
-// Offers `candidate` to the calls, uploads and downloads tables.
+// Offers `candidate` to the calls, uploads and downloads tables, leaving
+// each as sorting its 16 ranked entries together with `candidate` would: a
+// candidate that does not rank before slot 15 is turned away by one
+// comparison, a better one is inserted in its place.
 void offerToAll(RankingTables& tables, const RankEntry& candidate);
 
 // The first 16 rows of each table, as the bulletins print them.

@@ -99,7 +99,7 @@ TEST(Ranking, MatchesSortingAllSeventeenSlots) {
   const char* names[] = {"", "A", "Ann", "ann", "Bo", "Bob", "bob", "Z"};
   for (int round = 0; round < 200; ++round) {
     RankTable plain{};
-    RankTable fast{};
+    RankingTables fast;
     const int users = static_cast<int>(random() % 60);
     for (int i = 0; i < users; ++i) {
       // Few distinct values, so that ties on key and name are common.
@@ -111,12 +111,12 @@ TEST(Ranking, MatchesSortingAllSeventeenSlots) {
                 [](const RankEntry& a, const RankEntry& b) {
                   return compareByUploads(a, b) < 0;
                 });
-      offerCandidate(fast, candidate, compareByUploads);
+      offerToAll(fast, candidate);
     }
     for (std::size_t slot = 0; slot < kListRows; ++slot) {
-      ASSERT_STREQ(plain[slot].name.data(), fast[slot].name.data())
+      ASSERT_STREQ(plain[slot].name.data(), fast.topUploads[slot].name.data())
           << "round " << round << " slot " << slot;
-      ASSERT_EQ(plain[slot].uploadKb, fast[slot].uploadKb)
+      ASSERT_EQ(plain[slot].uploadKb, fast.topUploads[slot].uploadKb)
           << "round " << round << " slot " << slot;
     }
   }

@@ -148,12 +148,13 @@ TEST(UserFile, ListsMatchSortingSeventeenSlotsForEveryUser) {
       }();
       bytes += userRecord(user.name.data(), user.timesCalled, user.uploadKb,
                           user.downloadKb, sizeCode);
-      const std::pair<RankTable*, RankComparator> tables[] = {
+      using Compare = int (*)(const RankEntry&, const RankEntry&);
+      const std::pair<RankTable*, Compare> tables[] = {
           {&calls, compareByCalls},
           {&uploads, compareByUploads},
           {&downloads, compareByDownloads}};
       for (const auto& [table, compareUsers] : tables) {
-        const RankComparator compare = compareUsers;
+        const Compare compare = compareUsers;
         (*table)[kListRows] = user;
         std::sort(table->begin(), table->end(),
                   [compare](const RankEntry& a, const RankEntry& b) {
