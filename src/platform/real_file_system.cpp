@@ -608,12 +608,11 @@ bool RealFileSystem::appendToFile(const std::string& path,
   }
   // The reader stops at the first end-of-file byte, so the line goes there,
   // however much padding or old text lies behind it.
-  off_t end = 0;
+  TextEndFinder text;
   char block[65536];
-  char tail[64];
-  std::size_t tailSize = 0;
   for (;;) {
-    const ssize_t got = ::pread(fd.get(), block, sizeof block, end);
+    const ssize_t got = ::pread(fd.get(), block, sizeof block,
+                                static_cast<off_t>(text.textBytes()));
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -621,33 +620,17 @@ bool RealFileSystem::appendToFile(const std::string& path,
       error = path + ": " + errorText(errno);
       return false;
     }
-    const auto size = static_cast<std::size_t>(got);
-    const void* eof = std::memchr(block, '\x1a', size);
-    const std::size_t used =
-        eof == nullptr
-            ? size
-            : static_cast<std::size_t>(static_cast<const char*>(eof) - block);
-    if (used >= sizeof tail) {
-      std::memcpy(tail, block + used - sizeof tail, sizeof tail);
-      tailSize = sizeof tail;
-    } else if (used > 0) {
-      const std::size_t keep = std::min(tailSize, sizeof tail - used);
-      std::memmove(tail, tail + tailSize - keep, keep);
-      std::memcpy(tail + keep, block, used);
-      tailSize = keep + used;
-    }
-    end += static_cast<off_t>(used);
-    if (eof != nullptr || size == 0) {
+    if (text.add({block, static_cast<std::size_t>(got)})) {
       break;
     }
   }
+  const auto end = static_cast<off_t>(text.textBytes());
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) {
     error = path + ": " + errorText(errno);
     return false;
   }
-  const TextAppend plan =
-      planTextAppend(std::string_view(tail, tailSize), bytes);
+  const TextAppend plan = planTextAppend(text.tail(), bytes);
   bool ok = true;
   if (info.st_size > end && ::ftruncate(fd.get(), end) != 0) {
     error = path + ": " + errorText(errno);

@@ -1,5 +1,8 @@
 #include "platform/text_mode.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace murel {
 
 std::string toTextMode(std::string_view text) {
@@ -26,6 +29,21 @@ TextAppend planTextAppend(std::string_view tail, std::string_view line) {
   }
   plan.bytes += line;
   return plan;
+}
+
+bool TextEndFinder::add(std::string_view block) {
+  const std::size_t used = std::min(block.find('\x1a'), block.size());
+  if (used >= sizeof tail_) {
+    std::memcpy(tail_, block.data() + used - sizeof tail_, sizeof tail_);
+    tailSize_ = sizeof tail_;
+  } else if (used > 0) {
+    const std::size_t keep = std::min(tailSize_, sizeof tail_ - used);
+    std::memmove(tail_, tail_ + tailSize_ - keep, keep);
+    std::memcpy(tail_ + keep, block.data(), used);
+    tailSize_ = keep + used;
+  }
+  textBytes_ += used;
+  return used < block.size() || block.empty();
 }
 
 int TextReader::get() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,24 @@ struct TextAppend {
   std::string bytes;
 };
 TextAppend planTextAppend(std::string_view tail, std::string_view line);
+
+// Finds where the text of a text-mode file ends (at its first 0x1A, else at
+// the end of the file) while the file is read block by block, and keeps the
+// last bytes before that point for planTextAppend.
+class TextEndFinder {
+ public:
+  // Takes the next block read from the file; true once the end of the text
+  // is known (an empty block is the end of the file).
+  bool add(std::string_view block);
+  // How many bytes of text come before the end found so far.
+  std::uint64_t textBytes() const { return textBytes_; }
+  std::string_view tail() const { return {tail_, tailSize_}; }
+
+ private:
+  char tail_[64];
+  std::size_t tailSize_ = 0;
+  std::uint64_t textBytes_ = 0;
+};
 
 // Reads a text-mode file: every CR byte is dropped and a 0x1A byte ends the
 // file. Memory stays at one block whatever the size of the file.

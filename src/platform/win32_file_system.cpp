@@ -839,42 +839,25 @@ bool RealFileSystem::appendToFile(const std::string& path,
   }
   // The reader stops at the first end-of-file byte, so the line goes there,
   // however much padding or old text lies behind it.
-  LONGLONG end = 0;
+  TextEndFinder text;
   char block[kBlockBytes];
-  char tail[64];
-  std::size_t tailSize = 0;
   for (;;) {
     DWORD got = 0;
     if (!::ReadFile(file.get(), block, sizeof block, &got, nullptr)) {
       error = failure(path, ::GetLastError());
       return false;
     }
-    const void* eof = std::memchr(block, '\x1a', got);
-    const std::size_t used =
-        eof == nullptr
-            ? got
-            : static_cast<std::size_t>(static_cast<const char*>(eof) - block);
-    if (used >= sizeof tail) {
-      std::memcpy(tail, block + used - sizeof tail, sizeof tail);
-      tailSize = sizeof tail;
-    } else if (used > 0) {
-      const std::size_t keep = std::min(tailSize, sizeof tail - used);
-      std::memmove(tail, tail + tailSize - keep, keep);
-      std::memcpy(tail + keep, block, used);
-      tailSize = keep + used;
-    }
-    end += static_cast<LONGLONG>(used);
-    if (eof != nullptr || got == 0) {
+    if (text.add({block, got})) {
       break;
     }
   }
+  const auto end = static_cast<LONGLONG>(text.textBytes());
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(file.get(), &size)) {
     error = failure(path, ::GetLastError());
     return false;
   }
-  const TextAppend plan =
-      planTextAppend(std::string_view(tail, tailSize), bytes);
+  const TextAppend plan = planTextAppend(text.tail(), bytes);
   LARGE_INTEGER at{};
   at.QuadPart = end;
   const auto cutAtEnd = [&] {
