@@ -93,17 +93,6 @@ GoldenCase readCase(const fs::path& path) {
   return c;
 }
 
-std::vector<std::string> caseNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(kCasesDir)) {
-    if (fs::exists(entry.path() / "case.txt")) {
-      names.push_back(entry.path().filename().string());
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class BulletinGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BulletinGolden, MatchesExpectedFiles) {
@@ -127,7 +116,7 @@ TEST_P(BulletinGolden, MatchesExpectedFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BulletinGolden,
-                         ::testing::ValuesIn(caseNames()),
+                         ::testing::ValuesIn(caseNames(kCasesDir)),
                          [](const auto& param) { return param.param; });
 
 }  // namespace

@@ -28,6 +28,25 @@ Date runDay(int run) {
               1u + static_cast<unsigned>(run % 28)};
 }
 
+// The median time of `runs` whole runs on copies of `board`, so that kills
+// can spread over all of a run, the syncs and renames at its end included.
+// A run that fails fails the test.
+double medianRunMs(const ScratchDir& board, const Date& today,
+                   const ChildOptions& options, int runs) {
+  std::vector<double> runMs;
+  for (int i = 0; i < runs; ++i) {
+    ScratchDir calibration;
+    copyBoard(board, calibration);
+    const auto started = Clock::now();
+    EXPECT_EQ(0, runChild(calibration, today, options).exitCode);
+    runMs.push_back(
+        std::chrono::duration<double, std::milli>(Clock::now() - started)
+            .count());
+  }
+  std::sort(runMs.begin(), runMs.end());
+  return runMs[runMs.size() / 2];
+}
+
 TEST(CrashSafety, KilledRunsNeverLoseAHistoryLineNorTearABulletin) {
   constexpr int kKillsWanted = 300;
   constexpr int kMostRuns = 1000;
@@ -46,23 +65,12 @@ TEST(CrashSafety, KilledRunsNeverLoseAHistoryLineNorTearABulletin) {
                                    ? std::filesystem::path("/dev/shm")
                                    : std::filesystem::temp_directory_path();
 
-  // How long a whole run takes on this disk, so that the kills spread over
-  // all of it, the syncs and renames at its end included.
-  std::vector<double> runMs;
-  for (int i = 0; i < 5; ++i) {
-    ScratchDir calibration;
-    copyBoard(live, calibration);
-    const auto started = Clock::now();
-    ASSERT_EQ(0, runChild(calibration, runDay(0), {}).exitCode);
-    runMs.push_back(
-        std::chrono::duration<double, std::milli>(Clock::now() - started)
-            .count());
-  }
-  std::sort(runMs.begin(), runMs.end());
+  const double runMs = medianRunMs(live, runDay(0), {}, 5);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   // The kills spread over a whole run. A run's length drifts with the load
   // of the machine, so the window follows it: it shrinks while runs finish
   // before their kill and grows while every kill lands.
-  double windowMs = runMs[2] * 1.1;
+  double windowMs = runMs * 1.1;
 
   int kills = 0;
   int finishedFirst = 0;
@@ -93,11 +101,11 @@ TEST(CrashSafety, KilledRunsNeverLoseAHistoryLineNorTearABulletin) {
     const auto result = finishChild(child);
     if (result.signal == SIGKILL) {
       ++kills;
-      windowMs = std::min(windowMs * 1.02, runMs[2] * 3);
+      windowMs = std::min(windowMs * 1.02, runMs * 3);
     } else {
       ++finishedFirst;
       ASSERT_EQ(0, result.exitCode);
-      windowMs = std::max(windowMs * 0.95, runMs[2] * 0.1);
+      windowMs = std::max(windowMs * 0.95, runMs * 0.1);
     }
     // Each run removes what the killed one before it left, so the
     // temporary files never pile up.
@@ -123,7 +131,7 @@ TEST(CrashSafety, KilledRunsNeverLoseAHistoryLineNorTearABulletin) {
   // The three outputs and murel.$$T of the last killed run, at most.
   EXPECT_LE(mostLeftovers, 4u);
   std::cout << "[ figures  ] kills survived with no line lost: " << kills
-            << " (a run takes " << runMs[2] << " ms; " << finishedFirst
+            << " (a run takes " << runMs << " ms; " << finishedFirst
             << " runs finished before their kill, " << appendedOnly
             << " kills between the append and the trim; at most "
             << mostLeftovers << " temporary files left at a time)\n";
@@ -144,16 +152,8 @@ TEST(CrashSafety, RunsKilledAsProcessOneNeverLockOutTheNext) {
   options.wrapper = {"unshare", "--pid", "--fork", "--kill-child"};
   options.realClock = true;
   options.capture = false;
-  // How long a whole run takes this way, so that the kills spread over it.
-  double runMs = 0;
-  {
-    ScratchDir calibration;
-    copyBoard(live, calibration);
-    const auto started = Clock::now();
-    ASSERT_EQ(0, runChild(calibration, runDay(0), options).exitCode);
-    runMs = std::chrono::duration<double, std::milli>(Clock::now() - started)
-                .count();
-  }
+  const double runMs = medianRunMs(live, runDay(0), options, 1);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   std::mt19937 random(std::random_device{}());
   int kills = 0;
   int leftFiles = 0;
@@ -215,23 +215,14 @@ TEST(CrashSafety, KilledPeriodRunIsFinishedByTheNextRun) {
 
   ScratchDir reference;
   copyBoard(board, reference);
-  std::vector<double> runMs;
-  for (int i = 0; i < 3; ++i) {
-    ScratchDir calibration;
-    copyBoard(board, calibration);
-    const auto started = Clock::now();
-    ASSERT_EQ(0, runChild(calibration, monday, {}).exitCode);
-    runMs.push_back(
-        std::chrono::duration<double, std::milli>(Clock::now() - started)
-            .count());
-  }
+  const double runMs = medianRunMs(board, monday, {}, 3);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   const auto clean = runChild(reference, monday, {});
   ASSERT_EQ(0, clean.exitCode) << clean.out;
   ASSERT_NE(std::string::npos, clean.out.find("A new week"));
   ASSERT_NE(std::string::npos, clean.out.find("A new month"));
   const Snapshot after = snapshot(reference, outputs);
-  std::sort(runMs.begin(), runMs.end());
-  std::uniform_real_distribution<double> delayMs(0.0, runMs[1] * 1.1);
+  std::uniform_real_distribution<double> delayMs(0.0, runMs * 1.1);
 
   int kills = 0;
   for (int runIndex = 0; runIndex < kMostRuns && kills < kKillsWanted;
@@ -259,7 +250,7 @@ TEST(CrashSafety, KilledPeriodRunIsFinishedByTheNextRun) {
   }
   EXPECT_GE(kills, kKillsWanted);
   std::cout << "[ figures  ] killed period runs finished by the next run: "
-            << kills << " (a run takes " << runMs[1] << " ms)\n";
+            << kills << " (a run takes " << runMs << " ms)\n";
 }
 
 }  // namespace

@@ -132,17 +132,6 @@ void spoil(const ScratchDir& dir, const std::vector<std::string>& how) {
   }
 }
 
-std::vector<std::string> caseNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(kCasesDir)) {
-    if (fs::exists(entry.path() / "case.txt")) {
-      names.push_back(entry.path().filename().string());
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class PeriodGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PeriodGolden, NightAfterNightMatchesExpectedFiles) {
@@ -176,7 +165,8 @@ TEST_P(PeriodGolden, NightAfterNightMatchesExpectedFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PeriodGolden, ::testing::ValuesIn(caseNames()),
+INSTANTIATE_TEST_SUITE_P(Cases, PeriodGolden,
+                         ::testing::ValuesIn(caseNames(kCasesDir)),
                          [](const auto& param) { return param.param; });
 
 // The periods add files; the bulletins, the history and the graphs of the

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // Helpers shared by the tests that compare whole files byte for byte.
 namespace murel::testing {
@@ -16,6 +17,20 @@ inline std::string readBytes(const std::filesystem::path& path) {
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
+}
+
+// The folders of `casesDir` that hold a case.txt, in name order: one golden
+// case each.
+inline std::vector<std::string> caseNames(
+    const std::filesystem::path& casesDir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(casesDir)) {
+    if (std::filesystem::exists(entry.path() / "case.txt")) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // The bytes around `offset` in hex, the one at `offset` in brackets.
