@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "fake_file_system.h"
@@ -61,17 +62,41 @@ TEST(UpdateHistory, FirstRunStartsTheFileAndDrawsNothing) {
   EXPECT_TRUE(isEmpty(outcome.rows[13]));
 }
 
-TEST(UpdateHistory, FirstRunThatCannotCreateTheFileSaysSo) {
-  FakeFileSystem fs;
-  fs.failCreate.insert("murel.nfo");
-  const Outcome outcome = update(fs);
-  EXPECT_FALSE(outcome.drawn);
-  EXPECT_EQ(
-      "Error opening Murel.NFO, for append.\n"
-      "Murel will not generate any graph information\n"
-      "murel.nfo: Permission denied\n",
-      outcome.console);
-  EXPECT_EQ(0u, fs.files.count("murel.nfo"));
+// A history that cannot take the day's line draws nothing and says why. The
+// message names the program differently on a first run and on a later one;
+// both wordings are kept.
+TEST(UpdateHistory, HistoryThatCannotBeAppendedToDrawsNothing) {
+  const struct {
+    const char* why;
+    std::optional<std::string> before;  // none: the first run
+    const char* console;
+  } cases[] = {
+      {"first run", std::nullopt,
+       "Error opening Murel.NFO, for append.\n"
+       "Murel will not generate any graph information\n"
+       "murel.nfo: Permission denied\n"},
+      {"existing history", line("20261208", 1, 2, 3),
+       "Error opening Murel.NFO, for append.\n"
+       "Murel/2 will not generate any graph information\n"
+       "murel.nfo: Permission denied\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    FakeFileSystem fs;
+    if (c.before) {
+      fs.files["murel.nfo"] = *c.before;
+    }
+    fs.failCreate.insert("murel.nfo");
+    const Outcome outcome = update(fs);
+    EXPECT_FALSE(outcome.drawn);
+    EXPECT_FALSE(outcome.written);
+    EXPECT_EQ(c.console, outcome.console);
+    if (c.before) {
+      EXPECT_EQ(*c.before, fs.files["murel.nfo"]);
+    } else {
+      EXPECT_EQ(0u, fs.files.count("murel.nfo"));
+    }
+  }
 }
 
 TEST(UpdateHistory, NextDayAppendsAndFillsTheNewestRow) {
@@ -221,60 +246,87 @@ TEST(UpdateHistory, UnreadableGroupLeavesTheFileUntrimmed) {
   }
 }
 
-TEST(UpdateHistory, IncompleteLastGroupIsUnreadable) {
-  FakeFileSystem fs;
-  fs.files["murel.nfo"] = line("20261107", 1, 2, 3) + "20261108 4 5";
-  fs.modified["murel.nfo"] = kToday;
-  const Outcome outcome = update(fs);
-  EXPECT_FALSE(outcome.drawn);
-  EXPECT_EQ("\tCannot read line 2 of murel.nfo; the file was left untrimmed.\n",
-            outcome.console.substr(outcome.console.find('\n') + 1));
-  EXPECT_EQ(line("20261107", 1, 2, 3) + "20261108 4 5", fs.files["murel.nfo"]);
+// Read on a day it already has its line, a history without two whole days
+// gives no difference to draw. What becomes of the file depends on what
+// could be read of it.
+TEST(UpdateHistory, HistoryWithoutTwoWholeDaysIsNotDrawn) {
+  const std::string sameDay = "\t\t\tDid not update NFO file!\n";
+  const struct {
+    const char* why;
+    std::string before;
+    std::string after;
+    std::string console;
+  } cases[] = {
+      // Rewriting only the first day would drop the cut-off line.
+      {"incomplete last group", line("20261107", 1, 2, 3) + "20261108 4 5",
+       line("20261107", 1, 2, 3) + "20261108 4 5",
+       sameDay +
+           "\tCannot read line 2 of murel.nfo; the file was left untrimmed.\n"},
+      {"no group at all", " \r\n\n", " \r\n\n", sameDay},
+      {"single entry", "20261208 1 2 3\n", line("20261208", 1, 2, 3), sameDay},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    FakeFileSystem fs;
+    fs.files["murel.nfo"] = c.before;
+    fs.modified["murel.nfo"] = kToday;
+    const Outcome outcome = update(fs);
+    EXPECT_FALSE(outcome.drawn);
+    EXPECT_EQ(c.console, outcome.console);
+    EXPECT_EQ(c.after, fs.files["murel.nfo"]);
+  }
 }
 
-TEST(UpdateHistory, HistoryWithoutAnyGroupIsLeftAlone) {
-  FakeFileSystem fs;
-  fs.files["murel.nfo"] = " \r\n\n";
-  fs.modified["murel.nfo"] = kToday;
-  const Outcome outcome = update(fs);
-  EXPECT_FALSE(outcome.drawn);
-  EXPECT_EQ("\t\t\tDid not update NFO file!\n", outcome.console);
-  EXPECT_EQ(" \r\n\n", fs.files["murel.nfo"]);
-}
-
-TEST(UpdateHistory, SingleEntryIsRewrittenButNotDrawn) {
-  FakeFileSystem fs;
-  fs.files["murel.nfo"] = "20261208 1 2 3\n";
-  fs.modified["murel.nfo"] = kToday;
-  const Outcome outcome = update(fs);
-  EXPECT_FALSE(outcome.drawn);
-  EXPECT_EQ(line("20261208", 1, 2, 3), fs.files["murel.nfo"]);
-}
-
-TEST(UpdateHistory, FailedRewriteKeepsTheFileAndStillDraws) {
-  for (const bool failAtCreate : {true, false}) {
-    SCOPED_TRACE(failAtCreate);
+// A disk fault while a full history is trimmed leaves every line in place,
+// today's included. A failed rewrite still draws from what was read; a
+// failed read cannot know what it missed and draws nothing.
+TEST(UpdateHistory, DiskFaultWhileTrimmingKeepsEveryLine) {
+  const struct {
+    const char* why;
+    void (*breakDisk)(FakeFileSystem&);
+    bool drawn;
+    const char* console;
+    const char* oldestRow;  // "" when nothing is drawn
+    const char* newestRow;
+  } cases[] = {
+      {"temporary file cannot be created",
+       [](FakeFileSystem& fs) { fs.failCreate.insert("murel.$$T"); }, true,
+       "\tCannot open temporary file. Not enough space?\n"
+       "\tMurel.NFO will not be correctly updated!\n"
+       "murel.nfo: Permission denied\n",
+       "Nov 13", "Dec 09"},
+      {"temporary file cannot be written",
+       [](FakeFileSystem& fs) {
+         fs.failCommit.insert("murel.$$T");
+         fs.failCommit.insert("murel.nfo");
+       },
+       true,
+       "\tCannot open temporary file. Not enough space?\n"
+       "\tMurel.NFO will not be correctly updated!\n"
+       "murel.nfo: No space left on device\n",
+       "Nov 13", "Dec 09"},
+      {"history cannot be read",
+       [](FakeFileSystem& fs) { fs.failRead.insert("murel.nfo"); }, false,
+       "\tCannot read murel.nfo; the file was left untrimmed.\n"
+       "murel.nfo: Input/output error\n",
+       "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
     FakeFileSystem fs;
     std::string old;
     for (int day = 10; day < 26; ++day) {
       old += line("202611" + std::to_string(day), 1, 1, 1);
     }
     fs.files["murel.nfo"] = old;
-    (failAtCreate ? fs.failCreate : fs.failCommit).insert("murel.$$T");
-    if (!failAtCreate) {
-      fs.failCommit.insert("murel.nfo");
-    }
+    c.breakDisk(fs);
     const Outcome outcome = update(fs);
-    EXPECT_TRUE(outcome.drawn);
+    EXPECT_EQ(c.drawn, outcome.drawn);
     EXPECT_FALSE(outcome.written);
-    EXPECT_EQ(std::string("\tCannot open temporary file. Not enough space?\n"
-                          "\tMurel.NFO will not be correctly updated!\n") +
-                  (failAtCreate ? "murel.nfo: Permission denied\n"
-                                : "murel.nfo: No space left on device\n"),
-              outcome.console);
+    EXPECT_EQ(c.console, outcome.console);
     EXPECT_EQ(old + kTodayLine, fs.files["murel.nfo"]);
-    EXPECT_EQ("Nov 13", outcome.rows[0].label);
-    EXPECT_EQ("Dec 09", outcome.rows[13].label);
+    EXPECT_EQ(c.oldestRow, outcome.rows[0].label);
+    EXPECT_EQ(c.newestRow, outcome.rows[13].label);
   }
 }
 
@@ -293,24 +345,6 @@ TEST(UpdateHistory, FailedRewriteOfASingleDayStillDrawsEmptyGraphs) {
   }
 }
 
-TEST(UpdateHistory, ReadErrorLeavesEveryLineInPlace) {
-  FakeFileSystem fs;
-  std::string old;
-  for (int day = 10; day < 26; ++day) {
-    old += line("202611" + std::to_string(day), 1, 1, 1);
-  }
-  fs.files["murel.nfo"] = old;
-  fs.failRead.insert("murel.nfo");
-  const Outcome outcome = update(fs);
-  EXPECT_FALSE(outcome.drawn);
-  EXPECT_FALSE(outcome.written);
-  EXPECT_EQ(
-      "\tCannot read murel.nfo; the file was left untrimmed.\n"
-      "murel.nfo: Input/output error\n",
-      outcome.console);
-  EXPECT_EQ(old + kTodayLine, fs.files["murel.nfo"]);
-}
-
 TEST(UpdateHistory, UsesTheHistoryWhateverTheCaseOfItsName) {
   FakeFileSystem fs;
   fs.files["MUREL.NFO"] = line("20261208", 1, 2, 3);
@@ -318,20 +352,6 @@ TEST(UpdateHistory, UsesTheHistoryWhateverTheCaseOfItsName) {
   EXPECT_TRUE(outcome.drawn);
   EXPECT_EQ(line("20261208", 1, 2, 3) + kTodayLine, fs.files["MUREL.NFO"]);
   EXPECT_EQ(0u, fs.files.count("murel.nfo"));
-}
-
-TEST(UpdateHistory, ExistingHistoryThatCannotBeAppendedTo) {
-  FakeFileSystem fs;
-  fs.files["murel.nfo"] = line("20261208", 1, 2, 3);
-  fs.failCreate.insert("murel.nfo");
-  const Outcome outcome = update(fs);
-  EXPECT_FALSE(outcome.drawn);
-  EXPECT_EQ(
-      "Error opening Murel.NFO, for append.\n"
-      "Murel/2 will not generate any graph information\n"
-      "murel.nfo: Permission denied\n",
-      outcome.console);
-  EXPECT_EQ(line("20261208", 1, 2, 3), fs.files["murel.nfo"]);
 }
 
 }  // namespace
