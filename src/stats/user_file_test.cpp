@@ -54,32 +54,51 @@ class TrickleInput : public InputFile {
   std::size_t pos_ = 0;
 };
 
+// Each counter is read at its full width in either layout: both users'
+// places and figures in all three lists.
 TEST(UserFile, ReadsTheCountersOfEitherLayout) {
   // The size code comes from the first record alone: the second record's
   // byte 161 says 0, yet it is read as a long-counter record.
   std::string longRecords = userRecord("Ann", 3, 0x80000001u, 7) +
                             userRecord("Bob", 65535, 2, 0xFFFFFFFFu);
   longRecords[240 + 161] = '\0';
-  const UserScan fromLong = scan(longRecords);
-  EXPECT_EQ(3u, fromLong.userCount);
-  const DisplayLists lists = publishRankings(fromLong.rankings);
-  EXPECT_EQ("Bob", lists.calls[0].name);
-  EXPECT_EQ(65535u, lists.calls[0].value);
-  EXPECT_EQ("Ann", lists.uploads[0].name);
-  EXPECT_EQ(0x80000001u, lists.uploads[0].value);
-  EXPECT_EQ("Bob", lists.downloads[0].name);
-  EXPECT_EQ(0xFFFFFFFFu, lists.downloads[0].value);
-
-  const UserScan fromShort = scan(userRecord("Cy", 4, 0xFFFF, 9, 0) +
-                                  userRecord("Di", 5, 8, 0x8000, 0));
-  EXPECT_EQ(3u, fromShort.userCount);
-  const DisplayLists shortLists = publishRankings(fromShort.rankings);
-  EXPECT_EQ("Di", shortLists.calls[0].name);
-  EXPECT_EQ(5u, shortLists.calls[0].value);
-  EXPECT_EQ("Cy", shortLists.uploads[0].name);
-  EXPECT_EQ(0xFFFFu, shortLists.uploads[0].value);
-  EXPECT_EQ(0x8000u, shortLists.downloads[0].value);
-  EXPECT_EQ(9u, shortLists.downloads[1].value);
+  struct Place {
+    const char* name;
+    std::uint32_t value;
+  };
+  const struct {
+    const char* layout;
+    std::string bytes;
+    Place calls[2];
+    Place uploads[2];
+    Place downloads[2];
+  } cases[] = {
+      {"long counters",
+       longRecords,
+       {{"Bob", 65535}, {"Ann", 3}},
+       {{"Ann", 0x80000001u}, {"Bob", 2}},
+       {{"Bob", 0xFFFFFFFFu}, {"Ann", 7}}},
+      {"short counters",
+       userRecord("Cy", 4, 0xFFFF, 9, 0) + userRecord("Di", 5, 8, 0x8000, 0),
+       {{"Di", 5}, {"Cy", 4}},
+       {{"Cy", 0xFFFF}, {"Di", 8}},
+       {{"Di", 0x8000}, {"Cy", 9}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    const UserScan result = scan(c.bytes);
+    EXPECT_EQ(3u, result.userCount);
+    const DisplayLists lists = publishRankings(result.rankings);
+    for (std::size_t row = 0; row < 2; ++row) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(c.calls[row].name, lists.calls[row].name);
+      EXPECT_EQ(c.calls[row].value, lists.calls[row].value);
+      EXPECT_EQ(c.uploads[row].name, lists.uploads[row].name);
+      EXPECT_EQ(c.uploads[row].value, lists.uploads[row].value);
+      EXPECT_EQ(c.downloads[row].name, lists.downloads[row].name);
+      EXPECT_EQ(c.downloads[row].value, lists.downloads[row].value);
+    }
+  }
 }
 
 TEST(UserFile, OnlyWholeRecordsCount) {
