@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "child_process.h"
@@ -64,37 +65,65 @@ void setUpBoard(const ScratchDir& dir, const std::string& config) {
   dir.write("Murel.Cfg", config);
 }
 
+// Runs one after another in one board directory, so each row starts from
+// the history the rows before it left.
 TEST(GraphRuns, HistoryGrowsOneLinePerDay) {
+  const struct {
+    const char* what;
+    std::optional<Date> historyChanged;  // none: as the last run left it
+    Date today;
+    const char* console;
+    std::string history;
+    const char* newestRow;  // nullptr: no graph drawn
+  } runs[] = {
+      {"first day",
+       std::nullopt,
+       {2026, 11, 5},
+       "Graphing On, Graph not generated.\n",
+       quietDay("20261104"),
+       nullptr},
+      {"next day",
+       Date{2026, 11, 5},
+       {2026, 11, 6},
+       "Writing Graph portion\n",
+       quietDay("20261104") + quietDay("20261105"),
+       "Nov 05"},
+      {"same day again",
+       Date{2026, 11, 6},
+       {2026, 11, 6},
+       "\t\t\tDid not update NFO file!\nWriting Graph portion\n",
+       quietDay("20261104") + quietDay("20261105"),
+       "Nov 05"},
+      // The same day of the next month is another day.
+      {"same day of the next month",
+       std::nullopt,
+       {2026, 12, 6},
+       "Writing Graph portion\n",
+       quietDay("20261104") + quietDay("20261105") + quietDay("20261205"),
+       "Dec 05"},
+  };
   ScratchDir dir;
   setUpBoard(dir, "Graph On\n");
-
-  auto result = runProgram(dir, {2026, 11, 5});
-  EXPECT_EQ(0, result.exitCode);
-  EXPECT_EQ("Graphing On, Graph not generated.\n", graphConsole(result));
-  EXPECT_EQ(quietDay("20261104"), dir.read("murel.nfo"));
-  EXPECT_EQ(std::string::npos, dir.read("Murel.TXT").find(kGraphTitle));
-
-  setModifiedDate(dir, "murel.nfo", {2026, 11, 5});
-  result = runProgram(dir, {2026, 11, 6});
-  EXPECT_EQ(0, result.exitCode);
-  EXPECT_EQ("Writing Graph portion\n", graphConsole(result));
-  EXPECT_EQ(quietDay("20261104") + quietDay("20261105"), dir.read("murel.nfo"));
-  const std::string plain = dir.read("Murel.TXT");
-  EXPECT_NE(std::string::npos, plain.find(kGraphTitle));
-  EXPECT_NE(std::string::npos, plain.find("\r\nNov 05 \xb4"));
-
-  setModifiedDate(dir, "murel.nfo", {2026, 11, 6});
-  result = runProgram(dir, {2026, 11, 6});
-  EXPECT_EQ("\t\t\tDid not update NFO file!\nWriting Graph portion\n",
-            graphConsole(result));
-  EXPECT_EQ(quietDay("20261104") + quietDay("20261105"), dir.read("murel.nfo"));
-
-  // The same day of the next month is another day.
-  result = runProgram(dir, {2026, 12, 6});
-  EXPECT_EQ("Writing Graph portion\n", graphConsole(result));
-  EXPECT_EQ(quietDay("20261104") + quietDay("20261105") + quietDay("20261205"),
-            dir.read("murel.nfo"));
-  EXPECT_FALSE(dir.exists("murel.$$T"));
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.what);
+    if (run.historyChanged) {
+      ASSERT_NO_FATAL_FAILURE(
+          setModifiedDate(dir, "murel.nfo", *run.historyChanged));
+    }
+    const auto result = runProgram(dir, run.today);
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ(run.console, graphConsole(result));
+    EXPECT_EQ(run.history, dir.read("murel.nfo"));
+    const std::string plain = dir.read("Murel.TXT");
+    if (run.newestRow) {
+      EXPECT_NE(std::string::npos, plain.find(kGraphTitle));
+      EXPECT_NE(std::string::npos,
+                plain.find("\r\n" + std::string(run.newestRow) + " \xb4"));
+    } else {
+      EXPECT_EQ(std::string::npos, plain.find(kGraphTitle));
+    }
+    EXPECT_FALSE(dir.exists("murel.$$T"));
+  }
 }
 
 TEST(GraphRuns, UnreadableLineKeepsTheWholeHistory) {
