@@ -51,45 +51,48 @@ std::vector<std::string> plainLines(const Drawn& drawn) {
 constexpr std::size_t kScaleLine = 20;  // title, heading, rules, 14 rows
 
 TEST(WriteGraphs, ScaleRowFollowsTheLargestDay) {
+  // The only graph switched on is the one drawn from `counter`.
+  constexpr auto kCalls = &GraphRow::calls;
+  constexpr auto kUploads = &GraphRow::uploadKb;
+  constexpr auto kDownloads = &GraphRow::downloadKb;
   const struct {
-    int graph;  // 0 calls, 1 uploads, 2 downloads
+    std::uint32_t GraphRow::*counter;
     std::uint32_t first;
     std::uint32_t second;
     const char* scale;
   } cases[] = {
-      {0, 0, 0,
+      {kCalls, 0, 0,
        " Times       1      2      3      4      5      6      7      8      9"
        "      10 "},
-      {1, 0, 0,
+      {kUploads, 0, 0,
        "  Kb        10     20     30     40     50     60     70     80     90"
        "     100 "},
-      {2, 0, 0,
+      {kDownloads, 0, 0,
        "  Kb       100    200    300    400    500    600    700    800    900"
        "    1000 "},
-      {0, 14, 3,
+      {kCalls, 14, 3,
        " Times       1      3      4      6      7      8     10     11     13"
        "      14 "},
-      {1, 100000, 0,
+      {kUploads, 100000, 0,
        "  Kb     10000  20000  30000  40000  50000  60000  70000  80000  90000"
        "  100000 "},
-      {1, 100001, 0,
+      {kUploads, 100001, 0,
        "  K        9.8   19.5   29.3   39.1   48.8   58.6   68.4   78.1   87.9"
        "    97.0 "},
-      {2, 0, 150000,
+      {kDownloads, 0, 150000,
        "  K       14.6   29.3   43.9   58.6   73.2   87.9  102.5  117.2  131.8"
        "   146.0 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scale);
     DailyRows rows{};
-    std::uint32_t GraphRow::*counter = c.graph == 0   ? &GraphRow::calls
-                                       : c.graph == 1 ? &GraphRow::uploadKb
-                                                      : &GraphRow::downloadKb;
-    rows[3].*counter = c.first;
-    rows[9].*counter = c.second;
+    rows[3].*c.counter = c.first;
+    rows[9].*c.counter = c.second;
     FakeFileSystem fs;
-    const Drawn drawn =
-        draw(fs, only(c.graph == 0, c.graph == 1, c.graph == 2), rows);
+    const Drawn drawn = draw(fs,
+                             only(c.counter == kCalls, c.counter == kUploads,
+                                  c.counter == kDownloads),
+                             rows);
     const auto lines = plainLines(drawn);
     ASSERT_GT(lines.size(), kScaleLine);
     EXPECT_EQ(c.scale, lines[kScaleLine]);
@@ -108,7 +111,7 @@ TEST(WriteGraphs, BarLengthIsExactForAnyCounter) {
       {4294967295u, 4294967294u, 69},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.max);
+    SCOPED_TRACE(::testing::Message() << c.other << " of " << c.max);
     DailyRows rows{};
     rows[13] = {"Dec 09", c.max, 0, 0};
     rows[0] = {"Nov 26", c.other, 0, 0};
