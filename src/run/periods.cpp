@@ -80,6 +80,7 @@ std::unique_ptr<InputFile> openStarts(FileSystem& fs, const std::string& name,
 struct CheckedFile {
   SnapshotHeader header;
   std::uint32_t entries = 0;
+  std::uint64_t entryBytes = 0;
   std::string headerBytes;  // as read
 };
 
@@ -119,13 +120,16 @@ std::optional<CheckedFile> checkLastRun(FileSystem& fs, const std::string& name,
     return std::nullopt;
   }
   const std::optional<std::uint32_t> entries = decodeSnapshotTrailer(tail);
-  if (!entries || length != kLastRunHeaderBytes +
-                                std::uint64_t{*entries} * kLastRunEntryBytes +
-                                kSnapshotTrailerBytes) {
+  const std::uint64_t entryBytes =
+      length - std::min<std::uint64_t>(
+                   length, kLastRunHeaderBytes + kSnapshotTrailerBytes);
+  if (!entries || length < kLastRunHeaderBytes + kSnapshotTrailerBytes ||
+      entryBytes < std::uint64_t{*entries} * kLastRunEntryMinBytes ||
+      entryBytes > std::uint64_t{*entries} * kLastRunEntryMaxBytes) {
     why = "is cut short or longer than its entries";
     return std::nullopt;
   }
-  return CheckedFile{std::move(*header), *entries, std::move(head)};
+  return CheckedFile{std::move(*header), *entries, entryBytes, std::move(head)};
 }
 
 // Whether the dates of `header` belong to the period that starts on its
@@ -351,6 +355,7 @@ PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)
       if (lastRun) {
         old.lastRun = period->oldLastRun.get();
         old.lastRunCount = lastRun->entries;
+        old.lastRunBytes = lastRun->entryBytes;
       } else if (period->newPeriod) {
         // Where the last period ended is not known, so the new one cannot
         // take over from it.
@@ -422,7 +427,7 @@ bool PeriodRuns::finish() {
     }
     if (scan.lastRunCutShort()) {
       ctx_.out << '\t' << period->lastRunName
-               << " ended early or is out of order; the users past that "
+               << " ended early or is damaged; the users past that "
                   "point count from "
                << period->startsName << " alone.\n";
     }

@@ -155,24 +155,23 @@ TEST(Periods, UnusableSnapshotSaysWhyAndTheWeekStartsTonight) {
        "\tmurel.wkl belongs to another murel.wks; this week counts from "
        "murel.wks alone.\n",
        false},
-      {"last run out of order", lastRun([](std::string& s) {
-         // Bob's entry, then Alice's, as Saturday left them: positions must
-         // rise, so Alice's is not taken.
-         std::string entries;
-         const std::uint32_t bob[] = {1, nameKey("Bob"), 4, 50, 60, 4, 50, 60};
-         const std::uint32_t alice[] = {0, nameKey("Alice"), 0, 0, 0, 0, 0, 0};
-         for (const auto* entry : {bob, alice}) {
-           for (int n = 0; n < 8; ++n) {
-             for (int i = 0; i < 4; ++i) {
-               entries += static_cast<char>((entry[n] >> (8 * i)) & 0xFF);
-             }
-           }
-         }
-         s = s.substr(0, kLastRunHeaderBytes) + entries +
-             encodeSnapshotTrailer(2);
+      // Entries as Saturday left them, each a run of 7-bit numbers: the
+      // records skipped times 2 (plus 1 for a start of its own), then the
+      // rise of the three counters.
+      {"last run entry that does not decode", lastRun([](std::string& s) {
+         s = s.substr(0, kLastRunHeaderBytes) + std::string(6, '\xFF') +
+             encodeSnapshotTrailer(1);
        }),
-       "\tmurel.wkl ended early or is out of order; the users past that "
-       "point count from murel.wks alone.\n",
+       "\tmurel.wkl ended early or is damaged; the users past that point "
+       "count from murel.wks alone.\n",
+       false},
+      {"last run holding more than its entries", lastRun([](std::string& s) {
+         // Bob's entry and the Sysop's, then a byte of nothing.
+         s = s.substr(0, kLastRunHeaderBytes) +
+             std::string("\x02\0\0\0\0\0\0\0\0", 9) + encodeSnapshotTrailer(2);
+       }),
+       "\tmurel.wkl ended early or is damaged; the users past that point "
+       "count from murel.wks alone.\n",
        false},
       {"last run cut short", lastRun([](std::string& s) { s.pop_back(); }),
        "\tmurel.wkl is cut short or longer than its entries; this week "

@@ -40,9 +40,10 @@ void putDate(std::string& out, const std::string& date) {
   out += field;
 }
 
-std::string headerStart(std::string_view magic, char kind) {
+std::string headerStart(std::string_view magic, std::uint16_t version,
+                        char kind) {
   std::string bytes(magic);
-  putNumber(bytes, kSnapshotVersion, 2);
+  putNumber(bytes, version, 2);
   bytes += kind;
   bytes += '\0';
   return bytes;
@@ -51,6 +52,7 @@ std::string headerStart(std::string_view magic, char kind) {
 // The fields both headers begin with; nullopt when they are not ours.
 std::optional<SnapshotHeader> decodeHeaderStart(std::string_view bytes,
                                                 std::string_view magic,
+                                                std::uint16_t version,
                                                 std::size_t size,
                                                 std::string& reason) {
   if (bytes.size() < size) {
@@ -61,7 +63,7 @@ std::optional<SnapshotHeader> decodeHeaderStart(std::string_view bytes,
     reason = "not a Murel/2 snapshot";
     return std::nullopt;
   }
-  if (readLittleEndian(bytes.data() + 8, 2) != kSnapshotVersion) {
+  if (readLittleEndian(bytes.data() + 8, 2) != version) {
     reason = "a snapshot of another version";
     return std::nullopt;
   }
@@ -71,10 +73,57 @@ std::optional<SnapshotHeader> decodeHeaderStart(std::string_view bytes,
   return header;
 }
 
+// A number of the last-run file: 7 bits a byte, low first, the top bit
+// set on all but the last byte. Returns where it ends.
+char* putVarint(char* at, std::uint64_t value) {
+  while (value >= 0x80) {
+    *at++ = static_cast<char>((value & 0x7F) | 0x80);
+    value >>= 7;
+  }
+  *at++ = static_cast<char>(value);
+  return at;
+}
+
+// Reads one such number of at most five bytes from [at, end); false when
+// it runs past `end` or is longer.
+bool getVarint(const char*& at, const char* end, std::uint64_t& value) {
+  value = 0;
+  for (int shift = 0; shift < 35; shift += 7) {
+    if (at == end) {
+      return false;
+    }
+    const auto byte = static_cast<unsigned char>(*at++);
+    value |= std::uint64_t{byte & 0x7Fu} << shift;
+    if ((byte & 0x80) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool getCounter(const char*& at, const char* end, std::uint32_t& counter) {
+  std::uint64_t value = 0;
+  if (!getVarint(at, end, value) || value > 0xFFFFFFFF) {
+    return false;
+  }
+  counter = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+void putLittleEndian(char* at, std::uint32_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &value, sizeof value);
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+  }
+}
+
 }  // namespace
 
 std::string encodeStartHeader(const SnapshotHeader& header) {
-  std::string bytes = headerStart(kStartMagic, header.kind);
+  std::string bytes = headerStart(kStartMagic, kStartVersion, header.kind);
   putDate(bytes, header.periodStart);
   putDate(bytes, header.startTaken);
   putNumber(bytes, header.recordBytes);
@@ -83,7 +132,7 @@ std::string encodeStartHeader(const SnapshotHeader& header) {
 }
 
 std::string encodeLastRunHeader(const SnapshotHeader& header) {
-  std::string bytes = headerStart(kLastRunMagic, header.kind);
+  std::string bytes = headerStart(kLastRunMagic, kLastRunVersion, header.kind);
   putDate(bytes, header.periodStart);
   putDate(bytes, header.startTaken);
   putDate(bytes, header.lastRun);
@@ -93,8 +142,8 @@ std::string encodeLastRunHeader(const SnapshotHeader& header) {
 
 std::optional<SnapshotHeader> decodeStartHeader(std::string_view bytes,
                                                 std::string& reason) {
-  auto header =
-      decodeHeaderStart(bytes, kStartMagic, kStartHeaderBytes, reason);
+  auto header = decodeHeaderStart(bytes, kStartMagic, kStartVersion,
+                                  kStartHeaderBytes, reason);
   if (header) {
     header->startTaken = std::string(bytes.substr(20, 8));
     header->recordBytes = readLittleEndian(bytes.data() + 28, 4);
@@ -105,8 +154,8 @@ std::optional<SnapshotHeader> decodeStartHeader(std::string_view bytes,
 
 std::optional<SnapshotHeader> decodeLastRunHeader(std::string_view bytes,
                                                   std::string& reason) {
-  auto header =
-      decodeHeaderStart(bytes, kLastRunMagic, kLastRunHeaderBytes, reason);
+  auto header = decodeHeaderStart(bytes, kLastRunMagic, kLastRunVersion,
+                                  kLastRunHeaderBytes, reason);
   if (header) {
     header->startTaken = std::string(bytes.substr(20, 8));
     header->lastRun = std::string(bytes.substr(28, 8));
@@ -158,7 +207,7 @@ void PeriodScan::EntryReader::open(InputFile* file, std::uint32_t count,
 }
 
 const char* PeriodScan::EntryReader::nextBlock() {
-  if (refused_ || cutShort_ || left_ == 0) {
+  if (cutShort_ || left_ == 0) {
     return nullptr;
   }
   const std::size_t wanted =
@@ -175,6 +224,112 @@ const char* PeriodScan::EntryReader::nextBlock() {
   const char* entry = block_.data() + at_;
   at_ += entryBytes_;
   return entry;
+}
+
+void PeriodScan::LastRunReader::open(InputFile* file, std::uint32_t count,
+                                     std::uint64_t bytes) {
+  file_ = file;
+  entriesLeft_ = file != nullptr ? count : 0;
+  bytesLeft_ = file != nullptr ? bytes : 0;
+  if (entriesLeft_ > 0) {
+    block_.resize(kBlockEntries * kLastRunEntryMaxBytes);
+  } else if (bytesLeft_ > 0) {
+    // Bytes where no entry should be.
+    damaged_ = true;
+  }
+}
+
+bool PeriodScan::LastRunReader::fill() {
+  // Keeps the bytes not decoded yet and reads on behind them, so that an
+  // entry never straddles the end of the block.
+  const std::size_t kept = end_ - at_;
+  std::memmove(block_.data(), block_.data() + at_, kept);
+  at_ = 0;
+  end_ = kept;
+  const std::size_t wanted = static_cast<std::size_t>(
+      std::min<std::uint64_t>(block_.size() - kept, bytesLeft_));
+  const std::size_t got = file_->read(block_.data() + kept, wanted);
+  end_ += got;
+  bytesLeft_ -= got;
+  if (got < wanted) {
+    // The file is shorter than it was when checked; what did arrive may
+    // still hold whole entries.
+    bytesLeft_ = 0;
+  }
+  return got > 0;
+}
+
+bool PeriodScan::LastRunReader::readNext() {
+  if (damaged_ || entriesLeft_ == 0) {
+    return false;
+  }
+  if (end_ - at_ < kLastRunEntryMaxBytes && bytesLeft_ > 0) {
+    fill();
+  }
+  const char* at = block_.data() + at_;
+  const char* const end = block_.data() + end_;
+  LastRunEntry& entry = pending_;
+  std::uint64_t skip = 0;
+  bool decoded = true;
+  std::uint32_t word = 0;
+  if (end - at >= 4) {
+    std::memcpy(&word, at, sizeof word);
+  }
+  if (std::endian::native == std::endian::little && end - at >= 4 &&
+      (word & 0x80808081u) == 0) {
+    // Most entries: four numbers of a byte each, with no start of their
+    // own, in one load.
+    skip = word & 0x7F;
+    entry.ownStart = false;
+    entry.rise = {(word >> 8) & 0x7F, (word >> 16) & 0x7F, word >> 24};
+    at += 4;
+  } else {
+    decoded = getVarint(at, end, skip);
+    entry.ownStart = (skip & 1) != 0;
+    if (decoded && entry.ownStart) {
+      decoded = end - at >= 4;
+      if (decoded) {
+        entry.key = number(at, 0);
+        at += 4;
+      }
+      for (std::uint32_t& counter : entry.start) {
+        decoded = decoded && getCounter(at, end, counter);
+      }
+    }
+    for (std::uint32_t& counter : entry.rise) {
+      decoded = decoded && getCounter(at, end, counter);
+    }
+  }
+  const std::uint64_t position = nextPosition_ + (skip >> 1);
+  decoded = decoded && position <= 0xFFFFFFFF;
+  --entriesLeft_;
+  // The last entry must end the file, and only the last.
+  const bool atEnd = at == end && bytesLeft_ == 0;
+  if (!decoded || (entriesLeft_ == 0) != atEnd) {
+    refuse();
+    return false;
+  }
+  at_ = static_cast<std::size_t>(at - block_.data());
+  entry.position = static_cast<std::uint32_t>(position);
+  nextPosition_ = position + 1;
+  pendingValid_ = true;
+  return true;
+}
+
+void PeriodScan::BlockWriter::start(std::string_view header,
+                                    std::size_t blockBytes) {
+  block_.assign(std::max(blockBytes, header.size()), '\0');
+  std::copy(header.begin(), header.end(), block_.begin());
+  used_ = header.size();
+}
+
+void PeriodScan::BlockWriter::flush() {
+  // After a failed write the file can no longer be committed; the figures
+  // are still ranked, for the bulletins' sake.
+  if (error_.empty() && used_ > 0) {
+    out_.write(std::string_view(block_.data(), used_), error_);
+  }
+  used_ = 0;
 }
 
 PeriodScan::PeriodScan(const OldSnapshot& old, SnapshotHeader header,
@@ -204,78 +359,64 @@ void PeriodScan::start(std::size_t recordBytes, std::uint64_t records) {
   header_.startTaken = writesStarts_ ? header_.lastRun : old_.startTaken;
   if (old_.baseline != Baseline::startNow) {
     oldStarts_.open(old_.starts, old_.startCount, kStartEntryBytes);
-    oldLastRun_.open(old_.lastRun, old_.lastRunCount, kLastRunEntryBytes);
+    oldLastRun_.open(old_.lastRun, old_.lastRunCount, old_.lastRunBytes);
   }
   if (writesStarts_) {
-    startsBlock_.reserve(kBlockEntries * kStartEntryBytes);
-    startsBlock_ = encodeStartHeader(header_);
+    startsBlock_.start(encodeStartHeader(header_),
+                       kBlockEntries * kStartEntryBytes);
   }
-  lastRunBlock_.reserve(kBlockEntries * kLastRunEntryBytes);
-  lastRunBlock_ = encodeLastRunHeader(header_);
-}
-
-const SnapshotEntry* PeriodScan::lastRunEntryAt(std::uint32_t position) {
-  if (!pendingValid_) {
-    if (oldLastRun_.done()) {
-      return nullptr;
-    }
-    const char* entry = oldLastRun_.next();
-    if (entry == nullptr) {
-      return nullptr;
-    }
-    pendingPosition_ = number(entry, 0);
-    pending_ = {number(entry, 1),
-                {number(entry, 2), number(entry, 3), number(entry, 4)},
-                {number(entry, 5), number(entry, 6), number(entry, 7)}};
-    pendingValid_ = true;
-    // Positions rise through the file; one that does not is no entry of
-    // ours, and nothing after it is trusted.
-    if (pendingPosition_ < position) {
-      pendingValid_ = false;
-      oldLastRun_.refuse();
-      return nullptr;
-    }
-  }
-  if (pendingPosition_ != position) {
-    return nullptr;
-  }
-  pendingValid_ = false;
-  return &pending_;
+  lastRunBlock_.start(encodeLastRunHeader(header_),
+                      kBlockEntries * kLastRunEntryMaxBytes);
 }
 
 void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
-  const Counters now{user.calls, user.uploadKb, user.downloadKb};
-  Counters start = now;
+  // The three counters side by side, as plain numbers: this runs for every
+  // user of the board, once for each period.
+  const Triple now = {user.calls, user.uploadKb, user.downloadKb};
+  Triple start = now;
   // The start snapshot's entry at this position, as it stands.
   const char* startEntry = nullptr;
   if (old_.baseline != Baseline::startNow) {
     startEntry = oldStarts_.next();
     // The entry the period counts from: the last-run file's where it has
-    // one, else the start snapshot's.
-    const SnapshotEntry* counted = lastRunEntryAt(position_);
-    SnapshotEntry fromStarts;
-    if (counted == nullptr && startEntry != nullptr) {
-      fromStarts.key = number(startEntry, 0);
-      fromStarts.start = {number(startEntry, 1), number(startEntry, 2),
-                          number(startEntry, 3)};
-      fromStarts.last = fromStarts.start;
-      counted = &fromStarts;
+    // a start of its own, else the start snapshot's.
+    const LastRunEntry* lastRun = oldLastRun_.entryAt(position_);
+    bool found = true;
+    std::uint32_t countedKey = 0;
+    Triple from{};
+    if (lastRun != nullptr && lastRun->ownStart) {
+      countedKey = lastRun->key;
+      from = lastRun->start;
+    } else if (startEntry != nullptr) {
+      countedKey = number(startEntry, 0);
+      from = {number(startEntry, 1), number(startEntry, 2),
+              number(startEntry, 3)};
+    } else {
+      found = false;
     }
-    if (counted != nullptr && counted->key == key) {
-      const Counters& from =
-          old_.baseline == Baseline::newPeriod ? counted->last : counted->start;
-      const Counters& last = counted->last;
-      // A counter below where it stood at the period's start or at the last
-      // run was reset by the board: it counts as its current value, and
-      // from 0 on the following nights.
-      const auto reset = [](std::uint32_t current, std::uint32_t base,
-                            std::uint32_t atLast) {
-        return current < base || current < atLast ? 0 : base;
-      };
-      start = {reset(now.calls, from.calls, last.calls),
-               reset(now.uploadKb, from.uploadKb, last.uploadKb),
-               reset(now.downloadKb, from.downloadKb, last.downloadKb)};
-    } else if (counted != nullptr || !oldStarts_.cutShort()) {
+    // Where the counters stood at the last run.
+    Triple last = from;
+    if (found && lastRun != nullptr) {
+      bool fits = true;
+      for (std::size_t i = 0; i < 3; ++i) {
+        last[i] = from[i] + lastRun->rise[i];
+        fits = fits && last[i] >= from[i];
+      }
+      if (!fits) {
+        // No counter stood that high: the entry belongs to other starts.
+        oldLastRun_.refuse();
+        last = from;
+      }
+    }
+    if (found && countedKey == key) {
+      // A counter below where it stood at the last run (and so at the
+      // period's start) was reset by the board: it counts as its current
+      // value, and from 0 on the following nights.
+      const Triple& base = old_.baseline == Baseline::newPeriod ? last : from;
+      for (std::size_t i = 0; i < 3; ++i) {
+        start[i] = now[i] < last[i] ? 0 : base[i];
+      }
+    } else if (found || !oldStarts_.cutShort()) {
       // A record the old files did not hold, or held under another name: a
       // new user, who counts from 0. Past the end of a start snapshot that
       // ended early, the user starts tonight instead.
@@ -285,28 +426,28 @@ void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
 
   // The new files: the start snapshot when a period begins, and the
   // last-run entry of every record that differs from its start entry.
-  bool differs = !(start == now);
+  bool ownStart = false;
   if (writesStarts_ && position_ < header_.entries) {
-    put({key, start.calls, start.uploadKb, start.downloadKb}, startsBlock_,
-        kBlockEntries * kStartEntryBytes, startsOut_, startsError_);
+    char* at = startsBlock_.room(kStartEntryBytes);
+    putLittleEndian(at, key);
+    putLittleEndian(at + 4, start[0]);
+    putLittleEndian(at + 8, start[1]);
+    putLittleEndian(at + 12, start[2]);
   } else if (writesStarts_) {
     // Past the records the header promised (the board added users during
-    // the run): the record has no start entry, so the last-run file holds
-    // it.
-    differs = true;
+    // the run): the record has no start entry.
+    ownStart = true;
   } else {
-    differs = differs || startEntry == nullptr ||
-              number(startEntry, 0) != key ||
-              number(startEntry, 1) != start.calls ||
-              number(startEntry, 2) != start.uploadKb ||
-              number(startEntry, 3) != start.downloadKb;
+    ownStart = startEntry == nullptr || number(startEntry, 0) != key ||
+               number(startEntry, 1) != start[0] ||
+               number(startEntry, 2) != start[1] ||
+               number(startEntry, 3) != start[2];
   }
-  if (differs) {
-    put({position_, key, start.calls, start.uploadKb, start.downloadKb,
-         now.calls, now.uploadKb, now.downloadKb},
-        lastRunBlock_, kBlockEntries * kLastRunEntryBytes, lastRunOut_,
-        lastRunError_);
-    ++lastRunCount_;
+  // Compared number by number: the arrays were just assembled from
+  // separate stores, which a wider load would have to wait for.
+  if (ownStart ||
+      ((start[0] ^ now[0]) | (start[1] ^ now[1]) | (start[2] ^ now[2])) != 0) {
+    putLastRun(key, start, now, ownStart);
   }
   ++position_;
 
@@ -315,9 +456,9 @@ void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
   }
   RankEntry figures;
   figures.timesCalled = static_cast<std::uint16_t>(
-      std::min<std::uint32_t>(now.calls - start.calls, 0xFFFF));
-  figures.uploadKb = now.uploadKb - start.uploadKb;
-  figures.downloadKb = now.downloadKb - start.downloadKb;
+      std::min<std::uint32_t>(now[0] - start[0], 0xFFFF));
+  figures.uploadKb = now[1] - start[1];
+  figures.downloadKb = now[2] - start[2];
   // Most users did nothing in the period, and a figure of 0 is never
   // listed.
   if (figures.timesCalled == 0 && figures.uploadKb == 0 &&
@@ -336,31 +477,24 @@ void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
   offerToAll(rankings_, figures);
 }
 
-void PeriodScan::put(std::initializer_list<std::uint32_t> values,
-                     std::string& block, std::size_t blockBytes,
-                     OutputFile& out, std::string& error) {
-  char bytes[32];
-  std::size_t size = 0;
-  for (const std::uint32_t value : values) {
-    bytes[size++] = static_cast<char>(value & 0xFF);
-    bytes[size++] = static_cast<char>((value >> 8) & 0xFF);
-    bytes[size++] = static_cast<char>((value >> 16) & 0xFF);
-    bytes[size++] = static_cast<char>((value >> 24) & 0xFF);
+void PeriodScan::putLastRun(std::uint32_t key, const Triple& start,
+                            const Triple& now, bool ownStart) {
+  char* at = lastRunBlock_.room(kLastRunEntryMaxBytes);
+  at = putVarint(at,
+                 (position_ - nextLastRunPosition_) * 2 + (ownStart ? 1 : 0));
+  if (ownStart) {
+    putLittleEndian(at, key);
+    at += 4;
+    for (const std::uint32_t counter : start) {
+      at = putVarint(at, counter);
+    }
   }
-  block.append(bytes, size);
-  if (block.size() >= blockBytes) {
-    flush(block, out, error);
+  for (std::size_t i = 0; i < 3; ++i) {
+    at = putVarint(at, now[i] - start[i]);
   }
-}
-
-void PeriodScan::flush(std::string& block, OutputFile& out,
-                       std::string& error) {
-  // After a failed write the file can no longer be committed; the figures
-  // are still ranked, for the bulletins' sake.
-  if (error.empty() && !block.empty()) {
-    out.write(block, error);
-  }
-  block.clear();
+  lastRunBlock_.keepUpTo(at);
+  nextLastRunPosition_ = std::uint64_t{position_} + 1;
+  ++lastRunCount_;
 }
 
 bool PeriodScan::finishStarts(std::string& rest, std::string& error) {
@@ -368,17 +502,16 @@ bool PeriodScan::finishStarts(std::string& rest, std::string& error) {
   // removed users during the run) get an empty entry, of key 0: whoever
   // takes that place later counts as a new user.
   for (std::uint32_t at = position_; at < header_.entries; ++at) {
-    put({0, 0, 0, 0}, startsBlock_, kBlockEntries * kStartEntryBytes,
-        startsOut_, startsError_);
+    std::fill_n(startsBlock_.room(kStartEntryBytes), kStartEntryBytes, '\0');
   }
-  flush(startsBlock_, startsOut_, startsError_);
+  startsBlock_.flush();
   rest.clear();
   error = startsError_;
   return error.empty();
 }
 
 bool PeriodScan::finishLastRun(std::string& rest, std::string& error) {
-  flush(lastRunBlock_, lastRunOut_, lastRunError_);
+  lastRunBlock_.flush();
   rest = encodeSnapshotTrailer(lastRunCount_);
   error = lastRunError_;
   return error.empty();

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +19,11 @@
 // holds every user's counters as they stood when the period began; it is
 // written only when a period begins. The last-run file (murel.wkl,
 // murel.mol) holds, for the users whose counters have moved since then,
-// where they started and where they stood at the last run; it is written
-// by every run. A night's cost so grows with the users who were active in
-// the period, not with the whole board.
+// where they stood at the last run; it is written by every run. A night's
+// cost so grows with the users who were active in the period, not with the
+// whole board.
 //
-//   start snapshot   header  36 bytes: "MURELSNP", version (u16), kind
+//   start snapshot   header  36 bytes: "MURELSNP", version 1 (u16), kind
 //                            ('W' or 'M'), a reserved byte (0), the
 //                            period's first day and the RunDate of the run
 //                            that took it (8 ASCII digits each), USER.BBS's
@@ -31,34 +31,48 @@
 //                    entries 16 bytes, one per record in file order: the
 //                            key of the record's name, calls, upload Kb and
 //                            download Kb (u32 each)
-//   last-run file    header  40 bytes: "MURELLST", version (u16), kind, a
+//   last-run file    header  40 bytes: "MURELLST", version 2 (u16), kind, a
 //                            reserved byte (0), the period's first day, the
 //                            start snapshot's RunDate and the last run's
 //                            (8 ASCII digits each), USER.BBS's record size
 //                            (u32)
-//                    entries 32 bytes, by rising record position: the
-//                            position, the name's key, calls, upload Kb and
-//                            download Kb the period counts from, then the
-//                            same three at the last run (u32 each)
+//                    entries by rising record position, each a run of
+//                            numbers of 1 to 5 bytes (7 bits a byte, low
+//                            first, the top bit set on all but the last):
+//                            the records skipped since the entry before,
+//                            times 2, plus 1 when the entry has a start of
+//                            its own; then, only with a start of its own,
+//                            the name's key (u32) and the calls, upload Kb
+//                            and download Kb the period counts from; last
+//                            the rise of those three up to the last run
 //                    trailer 8 bytes: the number of entries (u32), ".END"
 //
 // A record is in the last-run file whenever its name key or its counters
-// differ from its start snapshot entry (or it has none). Numbers are
-// little-endian. The start snapshot, read whole by every run, holds as many
-// entries as USER.BBS had records when it was opened, so its length can be
-// checked before any entry is trusted. The last-run file's count goes last,
-// being known only when the scan ends; it is read to its end first. Either
-// way a file cut short anywhere is told apart from a smaller board.
+// differ from its start snapshot entry (or it has none); it has a start of
+// its own when the period counts it from other counters than that entry's
+// (a new user, a renamed record, a reset counter). Most entries so take
+// four bytes, against the sixteen each of the start snapshot, which every
+// run reads whole: the last-run file is read twice and written once every
+// night. Numbers are little-endian. The start snapshot holds as many entries
+// as USER.BBS had records when it was opened, so its length can be checked
+// before any entry is trusted. The last-run file's count goes last, being
+// known only when the scan ends; it is read to its end first, and an entry
+// that does not decode, or entries that do not fill the file to its
+// trailer, stop its use at that point. Either way a file cut short
+// anywhere is told apart from a smaller board.
 namespace murel {
 
 inline constexpr std::string_view kStartMagic = "MURELSNP";
 inline constexpr std::string_view kLastRunMagic = "MURELLST";
-inline constexpr std::uint16_t kSnapshotVersion = 1;
+inline constexpr std::uint16_t kStartVersion = 1;
+inline constexpr std::uint16_t kLastRunVersion = 2;
 inline constexpr std::string_view kSnapshotEnd = ".END";
 inline constexpr std::size_t kStartHeaderBytes = 36;
 inline constexpr std::size_t kStartEntryBytes = 16;
 inline constexpr std::size_t kLastRunHeaderBytes = 40;
-inline constexpr std::size_t kLastRunEntryBytes = 32;
+// The shortest and the longest last-run entry.
+inline constexpr std::size_t kLastRunEntryMinBytes = 4;
+inline constexpr std::size_t kLastRunEntryMaxBytes = 5 + 4 + 6 * 5;
 inline constexpr std::size_t kSnapshotTrailerBytes = 8;
 
 // What the header of either file says; `lastRun` is the last-run file's
@@ -111,24 +125,9 @@ struct OldSnapshot {
   std::uint32_t startCount = 0;
   InputFile* lastRun = nullptr;  // nullptr: none to use
   std::uint32_t lastRunCount = 0;
+  std::uint64_t lastRunBytes = 0;  // of its entries
   std::uint32_t recordBytes = 0;
   std::string startTaken;  // YYYYMMDD
-};
-
-// A user's three counters, and what the snapshots keep of a record: the
-// name's key, the counters the period counts from and those at the last
-// run.
-struct SnapshotCounters {
-  std::uint32_t calls = 0;
-  std::uint32_t uploadKb = 0;
-  std::uint32_t downloadKb = 0;
-  friend bool operator==(const SnapshotCounters&,
-                         const SnapshotCounters&) = default;
-};
-struct SnapshotEntry {
-  std::uint32_t key = 0;
-  SnapshotCounters start;
-  SnapshotCounters last;
 };
 
 // Ranks one period's figures while USER.BBS is read, reading the old files
@@ -168,39 +167,33 @@ class PeriodScan : public UserRecordSink {
   // tonight.
   bool startsCutShort() const { return oldStarts_.cutShort(); }
   std::string startsReadError() const { return oldStarts_.readError(); }
-  // The same of the last-run file, or its positions did not rise: the
+  // The last-run file ended early or an entry of it did not decode: the
   // users past that point were counted from the start snapshot alone.
-  bool lastRunCutShort() const { return oldLastRun_.cutShort(); }
+  bool lastRunCutShort() const { return oldLastRun_.damaged(); }
 
  private:
-  using Counters = SnapshotCounters;
-  using Entry = SnapshotEntry;
+  // Calls, upload Kb and download Kb.
+  using Triple = std::array<std::uint32_t, 3>;
 
-  // Fixed-size entries of an old file, read in blocks.
+  // Fixed-size entries of the start snapshot, read in blocks.
   class EntryReader {
    public:
     void open(InputFile* file, std::uint32_t count, std::size_t entryBytes);
     // The next entry's bytes, or nullptr at the end (or a short read).
     // Inline, as it runs for every user of the board.
     const char* next() {
-      if (at_ != end_ && !refused_) {
+      if (at_ != end_) {
         const char* entry = block_.data() + at_;
         at_ += entryBytes_;
         return entry;
       }
       return nextBlock();
     }
-    // Whether nothing more can come, without reading.
-    bool done() const {
-      return refused_ || (at_ == end_ && (cutShort_ || left_ == 0));
-    }
-    bool cutShort() const { return cutShort_ || refused_; }
+    bool cutShort() const { return cutShort_; }
     // The system's reason when the file failed to read; empty otherwise.
     std::string readError() const {
       return file_ != nullptr ? file_->readError() : std::string();
     }
-    // Nothing more is taken from the file.
-    void refuse() { refused_ = true; }
 
    private:
     const char* nextBlock();
@@ -212,17 +205,90 @@ class PeriodScan : public UserRecordSink {
     std::size_t at_ = 0;
     std::size_t end_ = 0;
     bool cutShort_ = false;
-    bool refused_ = false;
   };
 
-  // The last-run file's entry at `position`, or nullptr when it has none.
-  const SnapshotEntry* lastRunEntryAt(std::uint32_t position);
-  // Appends `values` to `block` as 32-bit little-endian numbers, and hands
-  // the block to `out` once it is full.
-  static void put(std::initializer_list<std::uint32_t> values,
-                  std::string& block, std::size_t blockBytes, OutputFile& out,
-                  std::string& error);
-  static void flush(std::string& block, OutputFile& out, std::string& error);
+  // An entry of the last-run file as it stands there: its counters at the
+  // last run are `rise` above its own start, or above the start
+  // snapshot's entry when it has none.
+  struct LastRunEntry {
+    std::uint32_t position = 0;
+    bool ownStart = false;
+    std::uint32_t key = 0;
+    Triple start{};
+    Triple rise{};
+  };
+
+  // The last-run file's entries, read in blocks and decoded one by one.
+  class LastRunReader {
+   public:
+    void open(InputFile* file, std::uint32_t count, std::uint64_t bytes);
+    // The entry at `position`, or nullptr when the file has none there.
+    // Positions must be asked for in rising order.
+    const LastRunEntry* entryAt(std::uint32_t position) {
+      if (!pendingValid_ && !readNext()) {
+        return nullptr;
+      }
+      if (pending_.position != position) {
+        return nullptr;
+      }
+      pendingValid_ = false;
+      return &pending_;
+    }
+    // Nothing more is taken from the file.
+    void refuse() {
+      damaged_ = true;
+      pendingValid_ = false;
+    }
+    // An entry did not decode, the file ended before its entries or held
+    // more than them.
+    bool damaged() const { return damaged_; }
+
+   private:
+    bool readNext();
+    bool fill();
+
+    InputFile* file_ = nullptr;
+    std::uint32_t entriesLeft_ = 0;
+    std::uint64_t bytesLeft_ = 0;  // not read yet
+    std::vector<char> block_;
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+    std::uint64_t nextPosition_ = 0;
+    LastRunEntry pending_;
+    bool pendingValid_ = false;
+    bool damaged_ = false;
+  };
+
+  // Output in blocks: room() gives space for `bytes` more, handing the
+  // block to the file first when it is full.
+  class BlockWriter {
+   public:
+    BlockWriter(OutputFile& out, std::string& error)
+        : out_(out), error_(error) {}
+    void start(std::string_view header, std::size_t blockBytes);
+    char* room(std::size_t bytes) {
+      if (used_ + bytes > block_.size()) {
+        flush();
+      }
+      char* at = block_.data() + used_;
+      used_ += bytes;
+      return at;
+    }
+    // Gives back what room() gave beyond `end`.
+    void keepUpTo(const char* end) {
+      used_ = static_cast<std::size_t>(end - block_.data());
+    }
+    void flush();
+
+   private:
+    OutputFile& out_;
+    std::string& error_;
+    std::string block_;
+    std::size_t used_ = 0;
+  };
+
+  void putLastRun(std::uint32_t key, const Triple& start, const Triple& now,
+                  bool ownStart);
 
   OldSnapshot old_;
   SnapshotHeader header_;
@@ -232,18 +298,16 @@ class PeriodScan : public UserRecordSink {
   bool otherRecordSize_ = false;
 
   EntryReader oldStarts_;
-  EntryReader oldLastRun_;
-  // The last-run entry read ahead, until the scan reaches its position.
-  SnapshotEntry pending_;
-  std::uint32_t pendingPosition_ = 0;
-  bool pendingValid_ = false;
+  LastRunReader oldLastRun_;
   std::uint32_t position_ = 0;
 
-  std::string startsBlock_;
-  std::string lastRunBlock_;
-  std::uint32_t lastRunCount_ = 0;
   std::string startsError_;
   std::string lastRunError_;
+  BlockWriter startsBlock_{startsOut_, startsError_};
+  BlockWriter lastRunBlock_{lastRunOut_, lastRunError_};
+  std::uint32_t lastRunCount_ = 0;
+  // The position the next last-run entry is counted from.
+  std::uint64_t nextLastRunPosition_ = 0;
 
   RankingTables rankings_;
   RunTotals totals_;

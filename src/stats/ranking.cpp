@@ -13,6 +13,13 @@ int compareOn(Key a, Key b, const RankEntry& entryA, const RankEntry& entryB) {
     return a > b ? -1 : 1;
   }
   // strcmp compares as unsigned char, so CP437 letters rank after ASCII.
+  // Ties are common on a big board, and most names differ in their first
+  // byte: that one is compared here, without the call.
+  const auto firstA = static_cast<unsigned char>(entryA.name[0]);
+  const auto firstB = static_cast<unsigned char>(entryB.name[0]);
+  if (firstA != firstB) {
+    return firstA < firstB ? -1 : 1;
+  }
   return std::strcmp(entryA.name.data(), entryB.name.data());
 }
 
@@ -55,18 +62,27 @@ int compareByDownloads(const RankEntry& a, const RankEntry& b) {
 
 void offerToAll(RankingTables& tables, const RankEntry& candidate) {
   // Lambdas rather than pointers, so each comparison can be inlined: this
-  // runs three times for every user on the board.
-  offer(tables.topCalls, candidate, [](const RankEntry& a, const RankEntry& b) {
-    return compareByCalls(a, b);
-  });
-  offer(tables.topUploads, candidate,
-        [](const RankEntry& a, const RankEntry& b) {
-          return compareByUploads(a, b);
-        });
-  offer(tables.topDownloads, candidate,
-        [](const RankEntry& a, const RankEntry& b) {
-          return compareByDownloads(a, b);
-        });
+  // runs three times for every user on the board. A key of 0 is not
+  // offered: it cannot beat the empty entries a table starts with, and
+  // most users have one in some table.
+  if (candidate.timesCalled != 0) {
+    offer(tables.topCalls, candidate,
+          [](const RankEntry& a, const RankEntry& b) {
+            return compareByCalls(a, b);
+          });
+  }
+  if (candidate.uploadKb != 0) {
+    offer(tables.topUploads, candidate,
+          [](const RankEntry& a, const RankEntry& b) {
+            return compareByUploads(a, b);
+          });
+  }
+  if (candidate.downloadKb != 0) {
+    offer(tables.topDownloads, candidate,
+          [](const RankEntry& a, const RankEntry& b) {
+            return compareByDownloads(a, b);
+          });
+  }
 }
 
 DisplayLists publishRankings(const RankingTables& tables) {

@@ -53,11 +53,16 @@ struct RankingTables {
   // False when every key of `candidate` is below the 16th entry's in its
   // table, so no table can take it whatever its name: a cheap test to run
   // before the name is copied.
+  // A key of 0 never ranks: it ties at best with the empty entries the
+  // tables start with, and the empty name ranks first.
   bool couldTake(const RankEntry& candidate) const {
     constexpr std::size_t kLast = kListRows - 1;
-    return candidate.timesCalled >= topCalls[kLast].timesCalled ||
-           candidate.uploadKb >= topUploads[kLast].uploadKb ||
-           candidate.downloadKb >= topDownloads[kLast].downloadKb;
+    return (candidate.timesCalled != 0 &&
+            candidate.timesCalled >= topCalls[kLast].timesCalled) ||
+           (candidate.uploadKb != 0 &&
+            candidate.uploadKb >= topUploads[kLast].uploadKb) ||
+           (candidate.downloadKb != 0 &&
+            candidate.downloadKb >= topDownloads[kLast].downloadKb);
   }
 };
 

@@ -139,14 +139,28 @@ def dates_fit(kind, first_text, taken_text, last_text=None):
     return all(period_start(kind, d) == first for d in days)
 
 
-def whole(data, head, entry):
-    """The entry count when the trailer agrees with the file's length."""
-    if data is None or len(data) < head + 8:
-        return None
-    count, end = struct.unpack("<I4s", data[-8:])
-    if end != b".END" or len(data) != head + entry * count + 8:
-        return None
-    return count
+def varint(value):
+    """A number of the last-run file: 7 bits a byte, low first, the top bit
+    set on all but the last."""
+    out = bytearray()
+    while value >= 0x80:
+        out.append(value & 0x7F | 0x80)
+        value >>= 7
+    out.append(value)
+    return bytes(out)
+
+
+def read_varint(data, at):
+    """The number at `at` and where it ends; None when it does not end
+    within five bytes or the data."""
+    value = 0
+    for i in range(5):
+        if at + i >= len(data):
+            return None
+        value |= (data[at + i] & 0x7F) << (7 * i)
+        if data[at + i] < 0x80:
+            return value, at + i + 1
+    return None
 
 
 def read_starts(data, kind, start):
@@ -165,22 +179,56 @@ def read_starts(data, kind, start):
 
 
 def read_last_run(data, kind, starts):
-    """The last-run file by record position, or None when it cannot be
-    used with `starts`."""
-    count = whole(data, 40, 32)
-    if count is None:
+    """The last-run file by record position as (key, start counters, last
+    counters), or None when it cannot be used with `starts`. Entries that
+    stop decoding end it there."""
+    if data is None or len(data) < 48:
+        return None
+    count, end = struct.unpack("<I4s", data[-8:])
+    if end != b".END" or not 4 * count <= len(data) - 48 <= 39 * count:
         return None
     magic, version, knd, first, taken, last, size = struct.unpack(
         "<8sHcx8s8s8sI", data[:40])
-    if (magic != b"MURELLST" or version != 1 or knd != kind.encode()
+    if (magic != b"MURELLST" or version != 2 or knd != kind.encode()
             or not dates_fit(kind, first, taken, last)
             or (first, taken, size) != (starts["first"], starts["taken"],
                                         starts["size"])):
         return None
     entries = {}
-    for i in range(count):
-        values = struct.unpack("<8I", data[40 + 32 * i:72 + 32 * i])
-        entries[values[0]] = values[1:]
+    body = data[40:-8]
+    at = 0
+    position = 0
+    for _ in range(count):
+        numbers = []
+        got = read_varint(body, at)
+        if got is None:
+            break
+        skip, at = got
+        position += skip >> 1
+        if skip & 1:
+            if at + 4 > len(body):
+                break
+            key = struct.unpack("<I", body[at:at + 4])[0]
+            at += 4
+            wanted = 6
+        else:
+            if position >= len(starts["entries"]):
+                break
+            key = starts["entries"][position][0]
+            numbers = list(starts["entries"][position][1:])
+            wanted = 3
+        for _ in range(wanted):
+            got = read_varint(body, at)
+            if got is None:
+                break
+            value, at = got
+            numbers.append(value)
+        if len(numbers) < 6:
+            break
+        begin = tuple(numbers[:3])
+        entries[position] = (key,) + begin + tuple(
+            b + r for b, r in zip(begin, numbers[3:]))
+        position += 1
     return entries
 
 
@@ -222,6 +270,7 @@ def run_period(kind, night, s, files):
     start_entries = []
     last_entries = []
     figures = []
+    next_position = 0
     for i, (name, calls, up, down) in enumerate(night["users"]):
         name = name.split(b"\0")[0][:35]
         now = (calls, up, down)
@@ -248,12 +297,18 @@ def run_period(kind, night, s, files):
                 begin = (0, 0, 0)
         if writes_starts:
             start_entries.append(struct.pack("<4I", key, *begin))
-            differs = now != begin
+            own = False
         else:
-            differs = (now != begin or old_start is None
-                       or old_start[0] != key or old_start[1:] != begin)
-        if differs:
-            last_entries.append(struct.pack("<8I", i, key, *begin, *now))
+            own = (old_start is None or old_start[0] != key
+                   or old_start[1:] != begin)
+        if own or now != begin:
+            entry = varint((i - next_position) * 2 + own)
+            if own:
+                entry += struct.pack("<I", key) + b"".join(
+                    varint(b) for b in begin)
+            last_entries.append(entry + b"".join(
+                varint(n - b) for n, b in zip(now, begin)))
+            next_position = i + 1
         if name.lower() not in s["omit"]:
             figures.append((name,) + tuple(n - b for n, b in zip(now, begin)))
     if writes_starts:
@@ -262,7 +317,7 @@ def run_period(kind, night, s, files):
                         ymd(start), taken, size, len(start_entries))
             + b"".join(start_entries))
     files[names["lastRun"]] = (
-        struct.pack("<8sHcx8s8s8sI", b"MURELLST", 1, kind.encode(),
+        struct.pack("<8sHcx8s8s8sI", b"MURELLST", 2, kind.encode(),
                     ymd(start), taken, ymd(date), size)
         + b"".join(last_entries)
         + struct.pack("<I4s", len(last_entries), b".END"))
