@@ -342,6 +342,46 @@ TEST(Periods, ClockSetBackWithinTheWeekKeepsTheWeek) {
   EXPECT_EQ(straight.fs.files["MurelWk.TXT"], board.fs.files["MurelWk.TXT"]);
 }
 
+// A last-run file larger than the blocks it is read in, with entries of
+// every length (counters risen by a byte's worth or by millions, renamed
+// records and reset counters with starts of their own): a second run on
+// the same night, with nothing changed, reads it back whole and writes it
+// again byte for byte.
+TEST(Periods, LastRunFileReadsBackAcrossItsBlocks) {
+  const auto users = [](bool moved) {
+    std::string bytes;
+    for (unsigned i = 0; i < 60000; ++i) {
+      std::string name = "User " + std::to_string(i);
+      unsigned calls = 100 + i % 1000;
+      unsigned long long upload = 1000ULL * i;
+      unsigned long long download = 4000000000ULL - i;
+      if (moved) {
+        calls += i % 300;
+        upload += i % 3 == 0 ? 5 : 2000000ULL + i;
+        download = i % 11 == 0 ? 7 : download;  // reset
+        name = i % 7 == 0 ? "Renamed " + std::to_string(i) : name;
+      }
+      bytes += userRecord(name, calls, static_cast<std::uint32_t>(upload),
+                          static_cast<std::uint32_t>(download));
+    }
+    return bytes;
+  };
+  Board board;
+  board.fs.files["USER.BBS"] = users(false);
+  ASSERT_EQ(0, board.run(kSaturday));
+  board.fs.files["USER.BBS"] = users(true);
+  ASSERT_EQ(0, board.run(kSunday));
+  const FakeFileSystem first = board.fs;
+  // The reader takes 8192 of the longest entries at a time.
+  ASSERT_GT(first.files.at("murel.wkl").size(), 8192 * kLastRunEntryMaxBytes);
+  ASSERT_EQ(0, board.run(kSunday));
+  EXPECT_EQ(std::string::npos, board.out.find("murel.wkl")) << board.out;
+  EXPECT_EQ(std::string::npos, board.out.find("murel.mol")) << board.out;
+  for (const char* name : {"murel.wkl", "murel.mol", "MurelWk.TXT"}) {
+    EXPECT_EQ(first.files.at(name), board.fs.files[name]) << name;
+  }
+}
+
 TEST(Periods, OutputNamesMayNotNameTheFilesOfAPeriodThatIsOn) {
   for (const bool weekly : {false, true}) {
     SCOPED_TRACE(weekly ? "Weekly On" : "Weekly Off");
