@@ -346,39 +346,43 @@ TEST(Periods, ClockSetBackWithinTheWeekKeepsTheWeek) {
 // every length (counters risen by a byte's worth or by millions, renamed
 // records and reset counters with starts of their own): a second run on
 // the same night, with nothing changed, reads it back whole and writes it
-// again byte for byte.
+// again byte for byte. The first user's rise takes one byte or two, so
+// that in one of the two files an entry straddles the end of a block.
 TEST(Periods, LastRunFileReadsBackAcrossItsBlocks) {
-  const auto users = [](bool moved) {
-    std::string bytes;
-    for (unsigned i = 0; i < 60000; ++i) {
-      std::string name = "User " + std::to_string(i);
-      unsigned calls = 100 + i % 1000;
-      unsigned long long upload = 1000ULL * i;
-      unsigned long long download = 4000000000ULL - i;
-      if (moved) {
-        calls += i % 300;
-        upload += i % 3 == 0 ? 5 : 2000000ULL + i;
-        download = i % 11 == 0 ? 7 : download;  // reset
-        name = i % 7 == 0 ? "Renamed " + std::to_string(i) : name;
+  for (const unsigned firstRise : {5u, 500u}) {
+    SCOPED_TRACE(firstRise);
+    const auto users = [firstRise](bool moved) {
+      std::string bytes;
+      for (unsigned i = 0; i < 60000; ++i) {
+        std::string name = "User " + std::to_string(i);
+        unsigned calls = 100 + i % 1000;
+        unsigned long long upload = 1000ULL * i;
+        unsigned long long download = 4000000000ULL - i;
+        if (moved) {
+          calls += i % 300;
+          upload += i == 0 ? firstRise : i % 3 == 0 ? 5 : 2000000ULL + i;
+          download = i % 11 == 0 ? 7 : download;  // reset
+          name = i % 7 == 0 ? "Renamed " + std::to_string(i) : name;
+        }
+        bytes += userRecord(name, calls, static_cast<std::uint32_t>(upload),
+                            static_cast<std::uint32_t>(download));
       }
-      bytes += userRecord(name, calls, static_cast<std::uint32_t>(upload),
-                          static_cast<std::uint32_t>(download));
+      return bytes;
+    };
+    Board board;
+    board.fs.files["USER.BBS"] = users(false);
+    ASSERT_EQ(0, board.run(kSaturday));
+    board.fs.files["USER.BBS"] = users(true);
+    ASSERT_EQ(0, board.run(kSunday));
+    const FakeFileSystem first = board.fs;
+    // The reader takes 8192 of the longest entries at a time.
+    ASSERT_GT(first.files.at("murel.wkl").size(), 8192 * kLastRunEntryMaxBytes);
+    ASSERT_EQ(0, board.run(kSunday));
+    EXPECT_EQ(std::string::npos, board.out.find("murel.wkl")) << board.out;
+    EXPECT_EQ(std::string::npos, board.out.find("murel.mol")) << board.out;
+    for (const char* name : {"murel.wkl", "murel.mol", "MurelWk.TXT"}) {
+      EXPECT_EQ(first.files.at(name), board.fs.files[name]) << name;
     }
-    return bytes;
-  };
-  Board board;
-  board.fs.files["USER.BBS"] = users(false);
-  ASSERT_EQ(0, board.run(kSaturday));
-  board.fs.files["USER.BBS"] = users(true);
-  ASSERT_EQ(0, board.run(kSunday));
-  const FakeFileSystem first = board.fs;
-  // The reader takes 8192 of the longest entries at a time.
-  ASSERT_GT(first.files.at("murel.wkl").size(), 8192 * kLastRunEntryMaxBytes);
-  ASSERT_EQ(0, board.run(kSunday));
-  EXPECT_EQ(std::string::npos, board.out.find("murel.wkl")) << board.out;
-  EXPECT_EQ(std::string::npos, board.out.find("murel.mol")) << board.out;
-  for (const char* name : {"murel.wkl", "murel.mol", "MurelWk.TXT"}) {
-    EXPECT_EQ(first.files.at(name), board.fs.files[name]) << name;
   }
 }
 
