@@ -45,27 +45,29 @@ fail() {
 }
 
 # Prints where two files first differ, with the bytes around it on both
-# sides, and fails.
+# sides, and fails. The sides are Linux's and Windows' unless named.
 show_difference() {
-  local what=$1 linux=$2 windows=$3 byte start
-  byte=$(cmp "$linux" "$windows" 2>&1 | sed -n 's/.* byte \([0-9]*\).*/\1/p' ||
+  local what=$1 one=$2 two=$3 first=${4:-Linux} second=${5:-Windows}
+  local byte start
+  byte=$(cmp "$one" "$two" 2>&1 | sed -n 's/.* byte \([0-9]*\).*/\1/p' ||
          true)
   byte=${byte:-1}
   start=$(( byte > 17 ? byte - 17 : 0 ))
   {
-    echo "$what differs at byte $byte ($(stat -c %s "$linux") bytes on Linux," \
-         "$(stat -c %s "$windows") on Windows)"
-    echo "Linux:"
-    od -A d -t x1z -j "$start" -N 48 "$linux"
-    echo "Windows:"
-    od -A d -t x1z -j "$start" -N 48 "$windows"
+    echo "$what differs at byte $byte ($first: $(stat -c %s "$one") bytes," \
+         "$second: $(stat -c %s "$two") bytes)"
+    echo "$first:"
+    od -A d -t x1z -j "$start" -N 48 "$one"
+    echo "$second:"
+    od -A d -t x1z -j "$start" -N 48 "$two"
   } >&2
   fail "$what"
 }
 
+# same_file label file file [first side's name] [second side's name]
 same_file() {
   checks=$((checks + 1))
-  cmp -s "$2" "$3" || show_difference "$1" "$2" "$3"
+  cmp -s "$2" "$3" || show_difference "$@"
 }
 
 # Both board copies hold the same names, each with the same bytes.
@@ -193,14 +195,14 @@ for case_dir in tests/golden/bulletins/*/; do
     fail "golden $case_name: exit code $last_exit_code"
   for side in linux windows; do
     for name in Murel.BBS Murel.TXT; do
-      same_file "golden $case_name: $side $name" "$expected/$name" \
-        "$work/$board/$side/$name"
+      same_file "golden $case_name: $name" "$expected/$name" \
+        "$work/$board/$side/$name" expected "$side"
     done
   done
   same_file "golden $case_name: console" "$expected/stdout" \
-    "$work/$board.out.linux"
+    "$work/$board.out.linux" expected linux
   same_file "golden $case_name: standard error" "$expected/stderr" \
-    "$work/$board.err.linux"
+    "$work/$board.err.linux" expected linux
   convert_colour_files "$board"
 done
 
