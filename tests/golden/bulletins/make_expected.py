@@ -18,7 +18,7 @@ case.txt: the first line says what the case pins; then one "key value" line
 each (blank lines and lines starting with "#" are skipped):
   config <line>        a line of Murel.Cfg, written with CR LF; a case with
                        no config line has no Murel.Cfg at all
-  size <code>          USER.BBS's size code (12 unless set), for every record
+  size <code>          the size code of the records after it (12 unless set)
   user <calls> <upload Kb> <download Kb> <name>
                        the next record of USER.BBS; a case with no user line
                        has an empty USER.BBS
