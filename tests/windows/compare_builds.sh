@@ -2,11 +2,12 @@
 # Runs the Linux murel2 and the Windows murel2.exe (under wine) on identical
 # copies of the same boards, with the same dates, and compares every file
 # they leave, byte for byte: the sample board and the graph case over
-# several nights of history, and a board made from each golden bulletin
-# case. murel2-view and murel2-view.exe then convert the results, to
-# standard output and to files, and those are compared too. Console output
-# must match once the Windows build's CR LF line ends are made LF. Any
-# difference fails the script with the bytes around it.
+# several nights of history, and the board of each golden bulletin case,
+# whose expected files both builds must leave. murel2-view and
+# murel2-view.exe then convert the results, to standard output and to
+# files, and those are compared too. Console output must match once the
+# Windows build's CR LF line ends are made LF. Any difference fails the
+# script with the bytes around it.
 #
 #   tests/windows/compare_builds.sh [linux build dir] [windows build dir]
 set -euo pipefail
@@ -16,7 +17,7 @@ windows_build=$(realpath "${2:-build-windows}")
 work=$windows_build/compare
 wine_run=$windows_build/wine-run.sh
 for needed in "$linux_build/murel2" "$linux_build/src/view/murel2-view" \
-              "$linux_build/make_board" "$windows_build/murel2.exe" \
+              "$windows_build/murel2.exe" \
               "$windows_build/src/view/murel2-view.exe" "$wine_run"; do
   if [ ! -x "$needed" ]; then
     echo "compare_builds: $needed is missing: build both presets first" >&2
@@ -44,27 +45,29 @@ fail() {
 }
 
 # Prints where two files first differ, with the bytes around it on both
-# sides, and fails.
+# sides, and fails. The sides are Linux's and Windows' unless named.
 show_difference() {
-  local what=$1 linux=$2 windows=$3 byte start
-  byte=$(cmp "$linux" "$windows" 2>&1 | sed -n 's/.* byte \([0-9]*\).*/\1/p' ||
+  local what=$1 one=$2 two=$3 first=${4:-Linux} second=${5:-Windows}
+  local byte start
+  byte=$(cmp "$one" "$two" 2>&1 | sed -n 's/.* byte \([0-9]*\).*/\1/p' ||
          true)
   byte=${byte:-1}
   start=$(( byte > 17 ? byte - 17 : 0 ))
   {
-    echo "$what differs at byte $byte ($(stat -c %s "$linux") bytes on Linux," \
-         "$(stat -c %s "$windows") on Windows)"
-    echo "Linux:"
-    od -A d -t x1z -j "$start" -N 48 "$linux"
-    echo "Windows:"
-    od -A d -t x1z -j "$start" -N 48 "$windows"
+    echo "$what differs at byte $byte ($first: $(stat -c %s "$one") bytes," \
+         "$second: $(stat -c %s "$two") bytes)"
+    echo "$first:"
+    od -A d -t x1z -j "$start" -N 48 "$one"
+    echo "$second:"
+    od -A d -t x1z -j "$start" -N 48 "$two"
   } >&2
   fail "$what"
 }
 
+# same_file label file file [first side's name] [second side's name]
 same_file() {
   checks=$((checks + 1))
-  cmp -s "$2" "$3" || show_difference "$1" "$2" "$3"
+  cmp -s "$2" "$3" || show_difference "$@"
 }
 
 # Both board copies hold the same names, each with the same bytes.
@@ -92,7 +95,8 @@ same_console() {
 }
 
 # Runs both builds of murel2 on the night of $2 in their own copy of the
-# board $1, then compares exit codes, console and files.
+# board $1, then compares exit codes, console and files; the exit code is
+# kept in last_exit_code.
 run_night() {
   local board=$1 date=$2 label="$1 on $2" rc_linux=0 rc_windows=0
   shift 2
@@ -104,6 +108,7 @@ run_night() {
     >"$work/$board.out.windows" 2>"$work/$board.err.windows" || rc_windows=$?
   [ "$rc_linux" = "$rc_windows" ] ||
     fail "$label: exit code $rc_linux on Linux, $rc_windows on Windows"
+  last_exit_code=$rc_linux
   same_console "$label" "$work/$board.out.linux" "$work/$board.out.windows"
   same_console "$label, standard error" "$work/$board.err.linux" \
     "$work/$board.err.windows"
@@ -176,58 +181,28 @@ for night in 2026-12-01 2026-12-02 2026-12-03; do
 done
 convert_colour_files graphs
 
-# --- One board per golden bulletin case: its users with their figures, a
-# node file with its totals, its colours and texts in Murel.Cfg, and as
-# many omitted names as make up its user count (when up to six do).
-colour_names=(black blue green cyan red magenta brown gray darkgray lightblue
-              lightgreen lightcyan lightred lightmagenta yellow white)
-colour_words() {
-  local attr=$((16#$1))
-  local words="${colour_names[$((attr & 15))]} ${colour_names[$(((attr >> 4) & 7))]}"
-  if ((attr & 128)); then words+=" Blink"; fi
-  echo "$words"
-}
+# --- The board of each golden bulletin case, on the day its expected files
+# were derived for: both builds must leave those files, print that console
+# and end with that exit code. The golden test itself starts murel2 with
+# fork and faketime, so only the Linux test binary holds it.
 for case_dir in tests/golden/bulletins/*/; do
   case_name=$(basename "$case_dir")
   board=golden-$case_name
-  mkdir -p "$work/$board/source"
-  awk 'NR > 1 && /^(upload|download|call) / {
-         name = $0; sub(/^[a-z]+ [0-9]+ /, "", name)
-         if (!(name in seen)) { seen[name] = 1; order[++n] = name }
-         value[$1, name] = $2
-       }
-       /^(calls|uploadKb|downloadKb|userCount) / { total[$1] = $2 }
-       END {
-         # Figures are copied as text: some do not fit the integers of awk.
-         for (i = 1; i <= n; i++) {
-           name = order[i]
-           print "user", or0(value["call", name]), or0(value["upload", name]),
-             or0(value["download", name]), name
-         }
-         print "node BBSTAT01.BBS", or0(total["calls"]), or0(total["uploadKb"]),
-           or0(total["downloadKb"])
-         print "# users", n, or0(total["userCount"])
-       }
-       function or0(figure) { return figure == "" ? "0" : figure }' "$case_dir/case.txt" >"$work/$board/source/board.txt"
-  "$linux_build/make_board" "$work/$board/source/board.txt" \
-    "$work/$board/source" >/dev/null
-  {
-    while read -r key rest; do
-      case $key in
-        onExit) echo "OnExit $rest" ;;
-        userName1 | userName2) echo "${key^} = $(echo "$rest" | sed 's/^ *//')" ;;
-        border | heading | name | num | line1 | line2)
-          echo "${key^} $(colour_words "$rest")" ;;
-      esac
-    done < <(tail -n +2 "$case_dir/case.txt")
-    read -r _ _ users count < <(grep '^# users' "$work/$board/source/board.txt")
-    if ((${#count} < 10 && count > users && count - users <= 6)); then
-      for ((i = users; i < count; i++)); do echo "Omit Nobody Here $i"; done
-    fi
-  } >"$work/$board/source/Murel.Cfg"
-  rm "$work/$board/source/board.txt"
-  new_board "$board" "$work/$board/source/."
+  new_board "$board" "$case_dir/input/."
   run_night "$board" 2026-12-10
+  expected=$case_dir/expected
+  [ "$last_exit_code" = "$(cat "$expected/exit_code")" ] ||
+    fail "golden $case_name: exit code $last_exit_code"
+  for side in linux windows; do
+    for name in Murel.BBS Murel.TXT; do
+      same_file "golden $case_name: $name" "$expected/$name" \
+        "$work/$board/$side/$name" expected "$side"
+    done
+  done
+  same_file "golden $case_name: console" "$expected/stdout" \
+    "$work/$board.out.linux" expected linux
+  same_file "golden $case_name: standard error" "$expected/stderr" \
+    "$work/$board.err.linux" expected linux
   convert_colour_files "$board"
 done
 
