@@ -183,13 +183,22 @@ std::uint32_t nameKey(std::string_view name) {
   // FNV-1a eight bytes rather than one at a time: a fraction of the steps,
   // for every user of the board on every night.
   std::uint64_t key = 14695981039346656037u ^ name.size();
-  for (std::size_t at = 0; at < name.size(); at += 8) {
-    unsigned char bytes[8] = {};
-    std::memcpy(bytes, name.data() + at,
-                std::min<std::size_t>(8, name.size() - at));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  std::size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Whole words straight from the name; a copy through a small buffer
+    // would make the processor wait for its pieces.
+    for (; at + 8 <= name.size(); at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + at, sizeof word);
+      key = (key ^ word) * 1099511628211u;
+    }
+  }
+  for (; at < name.size(); at += 8) {
     std::uint64_t word = 0;
-    for (int i = 7; i >= 0; --i) {
-      word = word << 8 | bytes[i];
+    for (std::size_t i = std::min<std::size_t>(name.size(), at + 8); i > at;
+         --i) {
+      word = word << 8 | bytes[i - 1];
     }
     key = (key ^ word) * 1099511628211u;
   }
@@ -370,10 +379,16 @@ void PeriodScan::start(std::size_t recordBytes, std::uint64_t records) {
 }
 
 void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
-  // The three counters side by side, as plain numbers: this runs for every
-  // user of the board, once for each period.
-  const Triple now = {user.calls, user.uploadKb, user.downloadKb};
-  Triple start = now;
+  // The counters are kept in plain variables, one each: this runs for every
+  // user of the board, once for each period, and arrays of them are copied
+  // through memory in pieces that the processor must wait on.
+  const std::uint32_t nowCalls = user.calls;
+  const std::uint32_t nowUp = user.uploadKb;
+  const std::uint32_t nowDown = user.downloadKb;
+  // Where the period counts this user from.
+  std::uint32_t startCalls = nowCalls;
+  std::uint32_t startUp = nowUp;
+  std::uint32_t startDown = nowDown;
   // The start snapshot's entry at this position, as it stands.
   const char* startEntry = nullptr;
   if (old_.baseline != Baseline::startNow) {
@@ -383,46 +398,59 @@ void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
     const LastRunEntry* lastRun = oldLastRun_.entryAt(position_);
     bool found = true;
     std::uint32_t countedKey = 0;
-    Triple from{};
+    std::uint32_t fromCalls = 0;
+    std::uint32_t fromUp = 0;
+    std::uint32_t fromDown = 0;
     if (lastRun != nullptr && lastRun->ownStart) {
       countedKey = lastRun->key;
-      from = lastRun->start;
+      fromCalls = lastRun->start[0];
+      fromUp = lastRun->start[1];
+      fromDown = lastRun->start[2];
     } else if (startEntry != nullptr) {
       countedKey = number(startEntry, 0);
-      from = {number(startEntry, 1), number(startEntry, 2),
-              number(startEntry, 3)};
+      fromCalls = number(startEntry, 1);
+      fromUp = number(startEntry, 2);
+      fromDown = number(startEntry, 3);
     } else {
       found = false;
     }
     // Where the counters stood at the last run.
-    Triple last = from;
+    std::uint32_t lastCalls = fromCalls;
+    std::uint32_t lastUp = fromUp;
+    std::uint32_t lastDown = fromDown;
     if (found && lastRun != nullptr) {
-      bool fits = true;
-      for (std::size_t i = 0; i < 3; ++i) {
-        last[i] = from[i] + lastRun->rise[i];
-        fits = fits && last[i] >= from[i];
-      }
-      if (!fits) {
+      lastCalls += lastRun->rise[0];
+      lastUp += lastRun->rise[1];
+      lastDown += lastRun->rise[2];
+      if (lastCalls < fromCalls || lastUp < fromUp || lastDown < fromDown) {
         // No counter stood that high: the entry belongs to other starts.
         oldLastRun_.refuse();
-        last = from;
+        lastCalls = fromCalls;
+        lastUp = fromUp;
+        lastDown = fromDown;
       }
     }
     if (found && countedKey == key) {
       // A counter below where it stood at the last run (and so at the
       // period's start) was reset by the board: it counts as its current
       // value, and from 0 on the following nights.
-      const Triple& base = old_.baseline == Baseline::newPeriod ? last : from;
-      for (std::size_t i = 0; i < 3; ++i) {
-        start[i] = now[i] < last[i] ? 0 : base[i];
-      }
+      const bool fromLast = old_.baseline == Baseline::newPeriod;
+      startCalls = nowCalls < lastCalls ? 0 : fromLast ? lastCalls : fromCalls;
+      startUp = nowUp < lastUp ? 0 : fromLast ? lastUp : fromUp;
+      startDown = nowDown < lastDown ? 0 : fromLast ? lastDown : fromDown;
     } else if (found || !oldStarts_.cutShort()) {
       // A record the old files did not hold, or held under another name: a
       // new user, who counts from 0. Past the end of a start snapshot that
       // ended early, the user starts tonight instead.
-      start = {};
+      startCalls = 0;
+      startUp = 0;
+      startDown = 0;
     }
   }
+  // What the user did in the period.
+  const std::uint32_t riseCalls = nowCalls - startCalls;
+  const std::uint32_t riseUp = nowUp - startUp;
+  const std::uint32_t riseDown = nowDown - startDown;
 
   // The new files: the start snapshot when a period begins, and the
   // last-run entry of every record that differs from its start entry.
@@ -430,71 +458,62 @@ void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
   if (writesStarts_ && position_ < header_.entries) {
     char* at = startsBlock_.room(kStartEntryBytes);
     putLittleEndian(at, key);
-    putLittleEndian(at + 4, start[0]);
-    putLittleEndian(at + 8, start[1]);
-    putLittleEndian(at + 12, start[2]);
+    putLittleEndian(at + 4, startCalls);
+    putLittleEndian(at + 8, startUp);
+    putLittleEndian(at + 12, startDown);
   } else if (writesStarts_) {
     // Past the records the header promised (the board added users during
     // the run): the record has no start entry.
     ownStart = true;
   } else {
     ownStart = startEntry == nullptr || number(startEntry, 0) != key ||
-               number(startEntry, 1) != start[0] ||
-               number(startEntry, 2) != start[1] ||
-               number(startEntry, 3) != start[2];
+               number(startEntry, 1) != startCalls ||
+               number(startEntry, 2) != startUp ||
+               number(startEntry, 3) != startDown;
   }
-  // Compared number by number: the arrays were just assembled from
-  // separate stores, which a wider load would have to wait for.
-  if (ownStart ||
-      ((start[0] ^ now[0]) | (start[1] ^ now[1]) | (start[2] ^ now[2])) != 0) {
-    putLastRun(key, start, now, ownStart);
+  if (ownStart || (riseCalls | riseUp | riseDown) != 0) {
+    char* at = lastRunBlock_.room(kLastRunEntryMaxBytes);
+    at = putVarint(at,
+                   (position_ - nextLastRunPosition_) * 2 + (ownStart ? 1 : 0));
+    if (ownStart) {
+      putLittleEndian(at, key);
+      at = putVarint(at + 4, startCalls);
+      at = putVarint(at, startUp);
+      at = putVarint(at, startDown);
+    }
+    at = putVarint(at, riseCalls);
+    at = putVarint(at, riseUp);
+    at = putVarint(at, riseDown);
+    lastRunBlock_.keepUpTo(at);
+    nextLastRunPosition_ = std::uint64_t{position_} + 1;
+    ++lastRunCount_;
   }
   ++position_;
 
   if (user.omitted) {
     return;
   }
-  RankEntry figures;
-  figures.timesCalled = static_cast<std::uint16_t>(
-      std::min<std::uint32_t>(now[0] - start[0], 0xFFFF));
-  figures.uploadKb = now[1] - start[1];
-  figures.downloadKb = now[2] - start[2];
+  const auto calls =
+      static_cast<std::uint16_t>(std::min<std::uint32_t>(riseCalls, 0xFFFF));
   // Most users did nothing in the period, and a figure of 0 is never
   // listed.
-  if (figures.timesCalled == 0 && figures.uploadKb == 0 &&
-      figures.downloadKb == 0) {
+  if ((calls | riseUp | riseDown) == 0) {
     return;
   }
-  totals_.calls += figures.timesCalled;
-  totals_.uploadKb += figures.uploadKb;
-  totals_.downloadKb += figures.downloadKb;
+  totals_.calls += calls;
+  totals_.uploadKb += riseUp;
+  totals_.downloadKb += riseDown;
   ++totals_.userCount;
-  if (!rankings_.couldTake(figures)) {
+  if (!rankings_.couldTake(calls, riseUp, riseDown)) {
     return;
   }
+  RankEntry figures;
+  figures.timesCalled = calls;
+  figures.uploadKb = riseUp;
+  figures.downloadKb = riseDown;
   const std::size_t length = std::min(user.name.size(), kNameBytes - 1);
   std::copy_n(user.name.begin(), length, figures.name.begin());
   offerToAll(rankings_, figures);
-}
-
-void PeriodScan::putLastRun(std::uint32_t key, const Triple& start,
-                            const Triple& now, bool ownStart) {
-  char* at = lastRunBlock_.room(kLastRunEntryMaxBytes);
-  at = putVarint(at,
-                 (position_ - nextLastRunPosition_) * 2 + (ownStart ? 1 : 0));
-  if (ownStart) {
-    putLittleEndian(at, key);
-    at += 4;
-    for (const std::uint32_t counter : start) {
-      at = putVarint(at, counter);
-    }
-  }
-  for (std::size_t i = 0; i < 3; ++i) {
-    at = putVarint(at, now[i] - start[i]);
-  }
-  lastRunBlock_.keepUpTo(at);
-  nextLastRunPosition_ = std::uint64_t{position_} + 1;
-  ++lastRunCount_;
 }
 
 bool PeriodScan::finishStarts(std::string& rest, std::string& error) {

@@ -287,9 +287,6 @@ class PeriodScan : public UserRecordSink {
     std::size_t used_ = 0;
   };
 
-  void putLastRun(std::uint32_t key, const Triple& start, const Triple& now,
-                  bool ownStart);
-
   OldSnapshot old_;
   SnapshotHeader header_;
   OutputFile& startsOut_;

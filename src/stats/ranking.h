@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -54,15 +55,22 @@ struct RankingTables {
   // table, so no table can take it whatever its name: a cheap test to run
   // before the name is copied.
   // A key of 0 never ranks: it ties at best with the empty entries the
-  // tables start with, and the empty name ranks first.
-  bool couldTake(const RankEntry& candidate) const {
+  // tables start with, and the empty name ranks first. The three tests are
+  // joined without branches: whether a user's key is 0 is a coin toss on a
+  // real board, which a branch would guess wrong half the time.
+  bool couldTake(std::uint16_t timesCalled, std::uint32_t uploadKb,
+                 std::uint32_t downloadKb) const {
     constexpr std::size_t kLast = kListRows - 1;
-    return (candidate.timesCalled != 0 &&
-            candidate.timesCalled >= topCalls[kLast].timesCalled) ||
-           (candidate.uploadKb != 0 &&
-            candidate.uploadKb >= topUploads[kLast].uploadKb) ||
-           (candidate.downloadKb != 0 &&
-            candidate.downloadKb >= topDownloads[kLast].downloadKb);
+    const auto atLeast = [](auto key, auto last) {
+      return key >= std::max<decltype(last)>(last, 1);
+    };
+    return atLeast(timesCalled, topCalls[kLast].timesCalled) |
+           atLeast(uploadKb, topUploads[kLast].uploadKb) |
+           atLeast(downloadKb, topDownloads[kLast].downloadKb);
+  }
+  bool couldTake(const RankEntry& candidate) const {
+    return couldTake(candidate.timesCalled, candidate.uploadKb,
+                     candidate.downloadKb);
   }
 };
 
