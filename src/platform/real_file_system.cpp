@@ -299,6 +299,18 @@ bool writeAll(int fd, std::string_view bytes, std::string& error) {
   return true;
 }
 
+// Starts putting what was written to `fd` on the disk, without waiting for
+// it. The sync at commit then finds the bytes under way, and the journal
+// commit that the first output's sync makes covers every output written
+// before it: a run's syncs cost about one commit rather than one each.
+void startWriteback(int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+#endif
+}
+
 // Makes a finished rename survive a power cut; a failure here loses nothing
 // that the rename has not already put in place.
 void syncDirectory(int directory) {
@@ -403,6 +415,7 @@ class PosixOutputFile : public OutputFile {
       error = writeError_;
       return false;
     }
+    startWriteback(fd_.get());
     return true;
   }
 

@@ -437,6 +437,11 @@ bool PeriodRuns::finish() {
     if (!ctx_.settings.onExit.empty()) {
       bulletins.color += footerLine(ctx_.settings.onExit);
     }
+    // Written now, put in place last: the snapshots' syncs then carry them
+    // to the disk too. A failed write is reported by the commit.
+    std::string error;
+    period->colorOut->write(bulletins.color, error);
+    period->plainOut->write(toTextMode(bulletins.plain), error);
 
     // The order makes a run stopped between any two renames harmless. The
     // finished period's bulletins are kept before the start snapshot that
@@ -463,13 +468,12 @@ bool PeriodRuns::finish() {
       ctx_.out << (pending.size() > 1 ? " are" : " is") << " left in place.\n";
       written = false;
     };
-    const auto fail = [&](const std::string& name, const std::string& error) {
-      ctx_.out << "\nCouldn't write " << name << " file: " << error << '\n';
+    const auto fail = [&](const std::string& name, const std::string& why) {
+      ctx_.out << "\nCouldn't write " << name << " file: " << why << '\n';
       leftInPlace();
     };
     std::string startsRest;
     std::string lastRunTrailer;
-    std::string error;
     if (scan.writesStarts() && !scan.finishStarts(startsRest, error)) {
       fail(period->startsName, error);
       continue;
@@ -507,17 +511,15 @@ bool PeriodRuns::finish() {
       continue;
     }
     pending.erase(pending.begin());
-    const auto commitBulletin = [&](OutputFile& out, const std::string& name,
-                                    std::string_view bytes) {
-      if (!out.commit(bytes, error)) {
+    const auto commitBulletin = [&](OutputFile& out, const std::string& name) {
+      if (!out.commit({}, error)) {
         ctx_.out << "\nCouldn't write " << name << " file: " << error
                  << "\nThe previous " << name << " is left in place.\n";
         written = false;
       }
     };
-    commitBulletin(*period->colorOut, period->colorName, bulletins.color);
-    commitBulletin(*period->plainOut, period->plainName,
-                   toTextMode(bulletins.plain));
+    commitBulletin(*period->colorOut, period->colorName);
+    commitBulletin(*period->plainOut, period->plainName);
   }
   return written;
 }

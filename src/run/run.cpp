@@ -267,21 +267,23 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
     }
   }
 
+  if (!ctx.settings.onExit.empty()) {
+    ctx.bulletins.color += footerLine(ctx.settings.onExit);
+  }
+  // Both bulletins go to their temporary files before any of the outputs
+  // below is put in place, so that the first sync finds them on their way
+  // to the disk too. A failed write is reported by the commit.
+  colorFile->write(ctx.bulletins.color, error);
+  plainFile->write(toTextMode(ctx.bulletins.plain), error);
+
   if (!ctx.settings.jsonOut.empty()) {
     written = writeJson(ctx) && written;
   }
 
   written = periods.finish() && written;
 
-  if (!ctx.settings.onExit.empty()) {
-    ctx.bulletins.color += footerLine(ctx.settings.onExit);
-  }
-  written =
-      commitOutput(ctx, *colorFile, kColorBulletinName, ctx.bulletins.color) &&
-      written;
-  written = commitOutput(ctx, *plainFile, kPlainBulletinName,
-                         toTextMode(ctx.bulletins.plain)) &&
-            written;
+  written = commitOutput(ctx, *colorFile, kColorBulletinName, {}) && written;
+  written = commitOutput(ctx, *plainFile, kPlainBulletinName, {}) && written;
   if (!written) {
     return 1;
   }
