@@ -1,9 +1,16 @@
 #include "run/periods.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include "bulletin/layout.h"
 #include "config/own_files.h"
@@ -243,28 +250,160 @@ struct PeriodRuns::Period {
   std::unique_ptr<PeriodScan> scan;
 };
 
-// Hands every record to each period's scan, its name's key worked out once.
+// Hands every record to each period's scan, its name's key worked out once,
+// on a thread of its own: at a million users who all called in the period
+// the periods' work takes longer than the reading of USER.BBS, and on a
+// second processor it runs beside the reading instead of after each
+// record. Records go over in batches, which the two threads pass to and fro.
 class PeriodRuns::Fanout : public UserRecordSink {
  public:
   explicit Fanout(const std::vector<std::unique_ptr<Period>>& periods) {
     for (const auto& period : periods) {
       scans_.push_back(period->scan.get());
     }
+    for (Batch& batch : batches_) {
+      batch.records.resize(kBatchRecords);
+      free_.push_back(&batch);
+    }
   }
+  ~Fanout() override { stop(); }
+  Fanout(const Fanout&) = delete;
+  Fanout& operator=(const Fanout&) = delete;
+
   void start(std::size_t recordBytes, std::uint64_t records) override {
     for (PeriodScan* scan : scans_) {
       scan->start(recordBytes, records);
     }
+    worker_ = std::thread([this] { work(); });
   }
+
   void take(const UserCounters& user) override {
-    const std::uint32_t key = nameKey(user.name);
-    for (PeriodScan* scan : scans_) {
-      scan->take(user, key);
+    if (filling_ == nullptr) {
+      filling_ = nextFree();
+    }
+    Record& record = filling_->records[filling_->count++];
+    record.nameLength = static_cast<std::uint8_t>(
+        std::min(user.name.size(), record.name.size()));
+    std::copy_n(user.name.begin(), record.nameLength, record.name.begin());
+    record.omitted = user.omitted;
+    record.key = nameKey(user.name);
+    record.calls = user.calls;
+    record.uploadKb = user.uploadKb;
+    record.downloadKb = user.downloadKb;
+    if (filling_->count == kBatchRecords) {
+      handOver();
+    }
+  }
+
+  // Hands over the last records and waits until every scan has taken them.
+  // An exception the scans threw is thrown here.
+  void finish() {
+    if (filling_ != nullptr) {
+      handOver();
+    }
+    stop();
+    if (failure_) {
+      std::rethrow_exception(std::exchange(failure_, nullptr));
     }
   }
 
  private:
+  static constexpr std::size_t kBatchRecords = 2048;
+
+  // One cache line a record, so that a batch moves between the processors
+  // in as few pieces as it can.
+  struct alignas(64) Record {
+    std::array<char, kNameBytes - 1> name{};
+    std::uint8_t nameLength = 0;
+    bool omitted = false;
+    std::uint32_t key = 0;
+    std::uint32_t calls = 0;
+    std::uint32_t uploadKb = 0;
+    std::uint32_t downloadKb = 0;
+  };
+  struct Batch {
+    std::vector<Record> records;
+    std::size_t count = 0;
+  };
+
+  Batch* nextFree() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !free_.empty(); });
+    Batch* batch = free_.back();
+    free_.pop_back();
+    return batch;
+  }
+
+  void handOver() {
+    {
+      const std::lock_guard lock(mutex_);
+      full_.push_back(filling_);
+    }
+    filling_ = nullptr;
+    changed_.notify_all();
+  }
+
+  void stop() {
+    if (!worker_.joinable()) {
+      return;
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+
+  void work() {
+    while (true) {
+      Batch* batch = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !full_.empty() || ended_; });
+        if (full_.empty()) {
+          return;
+        }
+        batch = full_.front();
+        full_.pop_front();
+      }
+      // After a failure the records are still passed back, unread, so that
+      // the reading thread never waits for a batch in vain.
+      if (!failure_) {
+        try {
+          for (std::size_t i = 0; i < batch->count; ++i) {
+            const Record& record = batch->records[i];
+            const UserCounters user{
+                std::string_view(record.name.data(), record.nameLength),
+                record.calls, record.uploadKb, record.downloadKb,
+                record.omitted};
+            for (PeriodScan* scan : scans_) {
+              scan->take(user, record.key);
+            }
+          }
+        } catch (...) {
+          failure_ = std::current_exception();
+        }
+      }
+      batch->count = 0;
+      {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(batch);
+      }
+      changed_.notify_all();
+    }
+  }
+
   std::vector<PeriodScan*> scans_;
+  std::array<Batch, 3> batches_;
+  Batch* filling_ = nullptr;  // the reading thread's own
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Batch*> free_;
+  std::deque<Batch*> full_;
+  bool ended_ = false;
+  std::thread worker_;
+  std::exception_ptr failure_;  // the worker's until it is joined
 };
 
 PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)
@@ -406,6 +545,9 @@ UserRecordSink* PeriodRuns::sink() {
 }
 
 bool PeriodRuns::finish() {
+  if (fanout_) {
+    fanout_->finish();
+  }
   bool written = true;
   for (const auto& period : periods_) {
     const PeriodKind& kind = *period->kind;
