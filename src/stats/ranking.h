@@ -61,12 +61,12 @@ struct RankingTables {
   bool couldTake(std::uint16_t timesCalled, std::uint32_t uploadKb,
                  std::uint32_t downloadKb) const {
     constexpr std::size_t kLast = kListRows - 1;
-    const auto atLeast = [](auto key, auto last) {
-      return key >= std::max<decltype(last)>(last, 1);
+    const auto atLeast = [](auto key, auto last) -> unsigned {
+      return key >= std::max<decltype(last)>(last, 1) ? 1 : 0;
     };
-    return atLeast(timesCalled, topCalls[kLast].timesCalled) |
-           atLeast(uploadKb, topUploads[kLast].uploadKb) |
-           atLeast(downloadKb, topDownloads[kLast].downloadKb);
+    return (atLeast(timesCalled, topCalls[kLast].timesCalled) |
+            atLeast(uploadKb, topUploads[kLast].uploadKb) |
+            atLeast(downloadKb, topDownloads[kLast].downloadKb)) != 0;
   }
   bool couldTake(const RankEntry& candidate) const {
     return couldTake(candidate.timesCalled, candidate.uploadKb,
