@@ -213,17 +213,23 @@ void readConfig(FileSystem& fs, const std::vector<DirEntry>& listing,
   const bool builtIn = settings.cfgPath == kDefaultConfigName;
   const std::string programDir =
       secondConfigPlace("", programPath, executableDir);
-  const std::string places[] = {
-      builtIn ? resolveFixedName(listing, kDefaultConfigName)
-              : settings.cfgPath,
-      builtIn ? programDir +
-                    resolveFixedName(
-                        fs.listDirectory(programDir.empty() ? std::string(".")
-                                                            : programDir),
-                        kDefaultConfigName)
-              : programDir + settings.cfgPath};
+  // The program's directory is looked at only when the first place fails:
+  // it may be /usr/bin, and the board's own file is the usual case.
+  const auto placeOf = [&](int which) {
+    if (which == 0) {
+      return builtIn ? resolveFixedName(listing, kDefaultConfigName)
+                     : settings.cfgPath;
+    }
+    return builtIn ? programDir + resolveFixedName(
+                                      fs.listDirectory(programDir.empty()
+                                                           ? std::string(".")
+                                                           : programDir),
+                                      kDefaultConfigName)
+                   : programDir + settings.cfgPath;
+  };
   std::vector<std::string> reasons;
-  for (const std::string& place : places) {
+  for (const int which : {0, 1}) {
+    const std::string place = placeOf(which);
     std::string error;
     if (auto file = fs.openInput(place, error)) {
       parseConfig(*file, settings);

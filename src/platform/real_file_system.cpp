@@ -524,6 +524,21 @@ std::vector<DirEntry> listOpenDirectory(int dirFd) {
   }
   while (const dirent* entry = ::readdir(dir)) {
     DirEntry item{entry->d_name, EntryKind::other};
+#ifdef _DIRENT_HAVE_D_TYPE
+    // The entry's type comes with its name on most file systems: only links
+    // (and names of a type not told) need a look of their own, which in a
+    // directory such as /usr/bin would be thousands.
+    if (entry->d_type == DT_REG || entry->d_type == DT_DIR) {
+      item.kind = entry->d_type == DT_REG ? EntryKind::regularFile
+                                          : EntryKind::directory;
+      entries.push_back(std::move(item));
+      continue;
+    }
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+      entries.push_back(std::move(item));
+      continue;
+    }
+#endif
     struct stat info {};
     if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         (!S_ISLNK(info.st_mode) || mayFollow(info)) &&
