@@ -286,7 +286,6 @@ class PeriodRuns::Fanout : public UserRecordSink {
         std::min(user.name.size(), record.name.size()));
     std::copy_n(user.name.begin(), record.nameLength, record.name.begin());
     record.omitted = user.omitted;
-    record.key = nameKey(user.name);
     record.calls = user.calls;
     record.uploadKb = user.uploadKb;
     record.downloadKb = user.downloadKb;
@@ -316,7 +315,6 @@ class PeriodRuns::Fanout : public UserRecordSink {
     std::array<char, kNameBytes - 1> name{};
     std::uint8_t nameLength = 0;
     bool omitted = false;
-    std::uint32_t key = 0;
     std::uint32_t calls = 0;
     std::uint32_t uploadKb = 0;
     std::uint32_t downloadKb = 0;
@@ -377,8 +375,9 @@ class PeriodRuns::Fanout : public UserRecordSink {
                 std::string_view(record.name.data(), record.nameLength),
                 record.calls, record.uploadKb, record.downloadKb,
                 record.omitted};
+            const std::uint32_t key = nameKey(user.name);
             for (PeriodScan* scan : scans_) {
-              scan->take(user, record.key);
+              scan->take(user, key);
             }
           }
         } catch (...) {

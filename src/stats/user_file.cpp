@@ -24,7 +24,7 @@ constexpr std::size_t kUpload32Offset = 202;
 constexpr std::size_t kDownload32Offset = 206;
 // Large reads keep a board of a million users close to the speed of the
 // disk; the buffer is the scan's only memory, whatever the file's size.
-constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::size_t kBufferBytes = 128 * 1024;
 
 struct RecordLayout {
   std::size_t recordBytes = kShortRecordBytes;
