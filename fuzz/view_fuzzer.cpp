@@ -279,6 +279,15 @@ CHECKER std::vector<std::vector<Look>> readSvgPage(std::string_view& body,
           x + w <= 8 * columns && y < *height);
     return std::tuple{static_cast<std::size_t>(y / 20), x / 8, (x + w) / 8};
   };
+  // The same read from the rest of a shape's tag, one row high.
+  const auto shapeCells = [&](std::string_view& tag) {
+    const auto x = attribute(tag, "x", 8 * murel::kMaxColumns);
+    const auto y = attribute(tag, "y", 20 * murel::kMaxLines);
+    const auto w = attribute(tag, "width", 8 * murel::kMaxColumns);
+    const auto h = attribute(tag, "height", 20);
+    check(x && y && w && h && *h == 20 && consume(tag, "/>\n"));
+    return cells(*x, *y, *w);
+  };
   const auto mark = [&](std::size_t row, int c, Look look) {
     check(!drawn[row][static_cast<std::size_t>(c)]);
     drawn[row][static_cast<std::size_t>(c)] = true;
@@ -289,12 +298,7 @@ CHECKER std::vector<std::vector<Look>> readSvgPage(std::string_view& body,
     if (consume(body, "<rect class=\"b")) {
       const auto background = number(body, 15);
       check(background.has_value() && *background != 0 && consume(body, "\""));
-      const auto x = attribute(body, "x", 8 * murel::kMaxColumns);
-      const auto y = attribute(body, "y", 20 * murel::kMaxLines);
-      const auto w = attribute(body, "width", 8 * murel::kMaxColumns);
-      const auto h = attribute(body, "height", 20);
-      check(x && y && w && h && *h == 20 && consume(body, "/>\n"));
-      const auto [row, from, to] = cells(*x, *y, *w);
+      const auto [row, from, to] = shapeCells(body);
       for (int c = from; c < to; ++c) {
         auto& look = looks[row][static_cast<std::size_t>(c)];
         check(look.background == 0 && !drawn[row][static_cast<std::size_t>(c)]);
@@ -306,12 +310,7 @@ CHECKER std::vector<std::vector<Look>> readSvgPage(std::string_view& body,
       const auto code = glyphCode(body);
       check(code && murel::isDrawnGlyph(*code) && consume(body, "\""));
       check((symbols[*code >> 5] >> (*code & 31) & 1) != 0);
-      const auto x = attribute(body, "x", 8 * murel::kMaxColumns);
-      const auto y = attribute(body, "y", 20 * murel::kMaxLines);
-      const auto w = attribute(body, "width", 8 * murel::kMaxColumns);
-      const auto h = attribute(body, "height", 20);
-      check(x && y && w && h && *h == 20 && consume(body, "/>\n"));
-      const auto [row, from, to] = cells(*x, *y, *w);
+      const auto [row, from, to] = shapeCells(body);
       check(to - from == 1 || murel::isStretchableGlyph(*code));
       for (int c = from; c < to; ++c) {
         mark(row, c, Look{*code, fg->first, fg->second, 0});

@@ -17,6 +17,7 @@
 #include "platform/file_names.h"
 #include "platform/text_mode.h"
 #include "run/run_date.h"
+#include "run/staged_output.h"
 #include "stats/period_scan.h"
 
 namespace murel {
@@ -579,10 +580,9 @@ bool PeriodRuns::finish() {
       bulletins.color += footerLine(ctx_.settings.onExit);
     }
     // Written now, put in place last: the snapshots' syncs then carry them
-    // to the disk too. A failed write is reported by the commit.
-    std::string error;
-    period->colorOut->write(bulletins.color, error);
-    period->plainOut->write(toTextMode(bulletins.plain), error);
+    // to the disk too.
+    stageOutput(*period->colorOut, bulletins.color);
+    stageOutput(*period->plainOut, toTextMode(bulletins.plain));
 
     // The order makes a run stopped between any two renames harmless. The
     // finished period's bulletins are kept before the start snapshot that
@@ -609,12 +609,13 @@ bool PeriodRuns::finish() {
       ctx_.out << (pending.size() > 1 ? " are" : " is") << " left in place.\n";
       written = false;
     };
-    const auto fail = [&](const std::string& name, const std::string& why) {
-      ctx_.out << "\nCouldn't write " << name << " file: " << why << '\n';
+    const auto fail = [&](const std::string& name, const std::string& error) {
+      ctx_.out << "\nCouldn't write " << name << " file: " << error << '\n';
       leftInPlace();
     };
     std::string startsRest;
     std::string lastRunTrailer;
+    std::string error;
     if (scan.writesStarts() && !scan.finishStarts(startsRest, error)) {
       fail(period->startsName, error);
       continue;
@@ -652,15 +653,10 @@ bool PeriodRuns::finish() {
       continue;
     }
     pending.erase(pending.begin());
-    const auto commitBulletin = [&](OutputFile& out, const std::string& name) {
-      if (!out.commit({}, error)) {
-        ctx_.out << "\nCouldn't write " << name << " file: " << error
-                 << "\nThe previous " << name << " is left in place.\n";
-        written = false;
-      }
-    };
-    commitBulletin(*period->colorOut, period->colorName);
-    commitBulletin(*period->plainOut, period->plainName);
+    written =
+        putInPlace(ctx_.out, *period->colorOut, period->colorName) && written;
+    written =
+        putInPlace(ctx_.out, *period->plainOut, period->plainName) && written;
   }
   return written;
 }

@@ -16,6 +16,7 @@
 #include "run/json_stats.h"
 #include "run/periods.h"
 #include "run/run_date.h"
+#include "run/staged_output.h"
 #include "stats/node_stats.h"
 #include "stats/user_file.h"
 
@@ -176,19 +177,6 @@ bool writeJson(RunContext& ctx) {
   return true;
 }
 
-// Puts one finished output in place; a failure names the file and leaves
-// yesterday's copy where it was.
-bool commitOutput(RunContext& ctx, OutputFile& file, std::string_view name,
-                  std::string_view bytes) {
-  std::string error;
-  if (file.commit(bytes, error)) {
-    return true;
-  }
-  ctx.out << "\nCouldn't write " << name << " file: " << error
-          << "\nThe previous " << name << " is left in place.\n";
-  return false;
-}
-
 }  // namespace
 
 int run(const std::vector<std::string>& args, RunContext& ctx) {
@@ -272,9 +260,9 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
   }
   // Both bulletins go to their temporary files before any of the outputs
   // below is put in place, so that the first sync finds them on their way
-  // to the disk too. A failed write is reported by the commit.
-  colorFile->write(ctx.bulletins.color, error);
-  plainFile->write(toTextMode(ctx.bulletins.plain), error);
+  // to the disk too.
+  stageOutput(*colorFile, ctx.bulletins.color);
+  stageOutput(*plainFile, toTextMode(ctx.bulletins.plain));
 
   if (!ctx.settings.jsonOut.empty()) {
     written = writeJson(ctx) && written;
@@ -282,8 +270,8 @@ int run(const std::vector<std::string>& args, RunContext& ctx) {
 
   written = periods.finish() && written;
 
-  written = commitOutput(ctx, *colorFile, kColorBulletinName, {}) && written;
-  written = commitOutput(ctx, *plainFile, kPlainBulletinName, {}) && written;
+  written = putInPlace(ctx.out, *colorFile, kColorBulletinName) && written;
+  written = putInPlace(ctx.out, *plainFile, kPlainBulletinName) && written;
   if (!written) {
     return 1;
   }

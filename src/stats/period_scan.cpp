@@ -70,6 +70,7 @@ std::optional<SnapshotHeader> decodeHeaderStart(std::string_view bytes,
   SnapshotHeader header;
   header.kind = bytes[10];
   header.periodStart = std::string(bytes.substr(12, 8));
+  header.startTaken = std::string(bytes.substr(20, 8));
   return header;
 }
 
@@ -145,7 +146,6 @@ std::optional<SnapshotHeader> decodeStartHeader(std::string_view bytes,
   auto header = decodeHeaderStart(bytes, kStartMagic, kStartVersion,
                                   kStartHeaderBytes, reason);
   if (header) {
-    header->startTaken = std::string(bytes.substr(20, 8));
     header->recordBytes = readLittleEndian(bytes.data() + 28, 4);
     header->entries = readLittleEndian(bytes.data() + 32, 4);
   }
@@ -157,7 +157,6 @@ std::optional<SnapshotHeader> decodeLastRunHeader(std::string_view bytes,
   auto header = decodeHeaderStart(bytes, kLastRunMagic, kLastRunVersion,
                                   kLastRunHeaderBytes, reason);
   if (header) {
-    header->startTaken = std::string(bytes.substr(20, 8));
     header->lastRun = std::string(bytes.substr(28, 8));
     header->recordBytes = readLittleEndian(bytes.data() + 36, 4);
   }
@@ -205,13 +204,11 @@ std::uint32_t nameKey(std::string_view name) {
   return static_cast<std::uint32_t>(key ^ (key >> 32));
 }
 
-void PeriodScan::EntryReader::open(InputFile* file, std::uint32_t count,
-                                   std::size_t entryBytes) {
+void PeriodScan::EntryReader::open(InputFile* file, std::uint32_t count) {
   file_ = file;
   left_ = file != nullptr ? count : 0;
-  entryBytes_ = entryBytes;
   if (left_ > 0) {
-    block_.resize(kBlockEntries * entryBytes);
+    block_.resize(kBlockEntries * kStartEntryBytes);
   }
 }
 
@@ -220,18 +217,18 @@ const char* PeriodScan::EntryReader::nextBlock() {
     return nullptr;
   }
   const std::size_t wanted =
-      std::min<std::size_t>(kBlockEntries, left_) * entryBytes_;
+      std::min<std::size_t>(kBlockEntries, left_) * kStartEntryBytes;
   const std::size_t got = file_->read(block_.data(), wanted);
   at_ = 0;
-  end_ = got / entryBytes_ * entryBytes_;
-  left_ -= static_cast<std::uint32_t>(end_ / entryBytes_);
+  end_ = got / kStartEntryBytes * kStartEntryBytes;
+  left_ -= static_cast<std::uint32_t>(end_ / kStartEntryBytes);
   // After a short read only the whole entries before it are trusted.
   cutShort_ = got < wanted;
   if (end_ == 0) {
     return nullptr;
   }
   const char* entry = block_.data() + at_;
-  at_ += entryBytes_;
+  at_ += kStartEntryBytes;
   return entry;
 }
 
@@ -248,7 +245,7 @@ void PeriodScan::LastRunReader::open(InputFile* file, std::uint32_t count,
   }
 }
 
-bool PeriodScan::LastRunReader::fill() {
+void PeriodScan::LastRunReader::fill() {
   // Keeps the bytes not decoded yet and reads on behind them, so that an
   // entry never straddles the end of the block.
   const std::size_t kept = end_ - at_;
@@ -265,7 +262,6 @@ bool PeriodScan::LastRunReader::fill() {
     // still hold whole entries.
     bytesLeft_ = 0;
   }
-  return got > 0;
 }
 
 bool PeriodScan::LastRunReader::readNext() {
@@ -367,7 +363,7 @@ void PeriodScan::start(std::size_t recordBytes, std::uint64_t records) {
   writesStarts_ = old_.baseline != Baseline::samePeriod;
   header_.startTaken = writesStarts_ ? header_.lastRun : old_.startTaken;
   if (old_.baseline != Baseline::startNow) {
-    oldStarts_.open(old_.starts, old_.startCount, kStartEntryBytes);
+    oldStarts_.open(old_.starts, old_.startCount);
     oldLastRun_.open(old_.lastRun, old_.lastRunCount, old_.lastRunBytes);
   }
   if (writesStarts_) {

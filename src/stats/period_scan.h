@@ -178,13 +178,13 @@ class PeriodScan : public UserRecordSink {
   // Fixed-size entries of the start snapshot, read in blocks.
   class EntryReader {
    public:
-    void open(InputFile* file, std::uint32_t count, std::size_t entryBytes);
+    void open(InputFile* file, std::uint32_t count);
     // The next entry's bytes, or nullptr at the end (or a short read).
     // Inline, as it runs for every user of the board.
     const char* next() {
       if (at_ != end_) {
         const char* entry = block_.data() + at_;
-        at_ += entryBytes_;
+        at_ += kStartEntryBytes;
         return entry;
       }
       return nextBlock();
@@ -200,7 +200,6 @@ class PeriodScan : public UserRecordSink {
 
     InputFile* file_ = nullptr;
     std::uint32_t left_ = 0;
-    std::size_t entryBytes_ = 0;
     std::vector<char> block_;
     std::size_t at_ = 0;
     std::size_t end_ = 0;
@@ -245,7 +244,7 @@ class PeriodScan : public UserRecordSink {
 
    private:
     bool readNext();
-    bool fill();
+    void fill();
 
     InputFile* file_ = nullptr;
     std::uint32_t entriesLeft_ = 0;
