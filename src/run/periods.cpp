@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -251,20 +252,22 @@ struct PeriodRuns::Period {
   std::unique_ptr<PeriodScan> scan;
 };
 
-// Hands every record to each period's scan, its name's key worked out once,
-// on a thread of its own: at a million users who all called in the period
-// the periods' work takes longer than the reading of USER.BBS, and on a
-// second processor it runs beside the reading instead of after each
-// record. Records go over in batches, which the two threads pass to and fro.
+// Hands every record to each period's scan on a thread of its own: at a
+// million users who all called in the period the periods' work takes
+// longer than the reading of USER.BBS, and on a second processor it runs
+// beside the reading instead of after each record. Records go over in
+// batches, which the two threads pass to and fro. The reading thread works
+// out each name's key, once for all periods, as it has time to spare when
+// many users moved, and the worker none.
 class PeriodRuns::Fanout : public UserRecordSink {
  public:
   explicit Fanout(const std::vector<std::unique_ptr<Period>>& periods) {
     for (const auto& period : periods) {
       scans_.push_back(period->scan.get());
     }
-    for (Batch& batch : batches_) {
-      batch.records.resize(kBatchRecords);
-      free_.push_back(&batch);
+    for (auto& batch : batches_) {
+      batch = std::make_unique<Batch>();
+      free_.push_back(batch.get());
     }
   }
   ~Fanout() override { stop(); }
@@ -282,15 +285,16 @@ class PeriodRuns::Fanout : public UserRecordSink {
     if (filling_ == nullptr) {
       filling_ = nextFree();
     }
-    Record& record = filling_->records[filling_->count++];
-    record.nameLength = static_cast<std::uint8_t>(
-        std::min(user.name.size(), record.name.size()));
-    std::copy_n(user.name.begin(), record.nameLength, record.name.begin());
-    record.omitted = user.omitted;
-    record.calls = user.calls;
-    record.uploadKb = user.uploadKb;
-    record.downloadKb = user.downloadKb;
-    if (filling_->count == kBatchRecords) {
+    Batch& batch = *filling_;
+    const std::size_t i = batch.count++;
+    const auto length =
+        static_cast<std::uint8_t>(std::min(user.name.size(), kNameBytes - 1));
+    std::copy_n(user.name.begin(), length, batch.names[i].begin());
+    batch.nameLengths[i] = length;
+    batch.counters[i] = {nameKey(user.name), user.calls, user.uploadKb,
+                         user.downloadKb};
+    batch.omitted[i] = user.omitted;
+    if (batch.count == kBatchRecords) {
       handOver();
     }
   }
@@ -310,18 +314,20 @@ class PeriodRuns::Fanout : public UserRecordSink {
  private:
   static constexpr std::size_t kBatchRecords = 2048;
 
-  // One cache line a record, so that a batch moves between the processors
-  // in as few pieces as it can.
-  struct alignas(64) Record {
-    std::array<char, kNameBytes - 1> name{};
-    std::uint8_t nameLength = 0;
-    bool omitted = false;
+  // What the scans read of every record lies in arrays of its own, apart
+  // from the names, which a scan reads only for a user who could rank: the
+  // batch then moves between the processors in as few pieces as it can.
+  struct Counters {
+    std::uint32_t key = 0;
     std::uint32_t calls = 0;
     std::uint32_t uploadKb = 0;
     std::uint32_t downloadKb = 0;
   };
   struct Batch {
-    std::vector<Record> records;
+    std::array<Counters, kBatchRecords> counters{};
+    std::array<bool, kBatchRecords> omitted{};
+    std::array<std::uint8_t, kBatchRecords> nameLengths{};
+    std::array<std::array<char, kNameBytes - 1>, kBatchRecords> names{};
     std::size_t count = 0;
   };
 
@@ -371,14 +377,13 @@ class PeriodRuns::Fanout : public UserRecordSink {
       if (!failure_) {
         try {
           for (std::size_t i = 0; i < batch->count; ++i) {
-            const Record& record = batch->records[i];
+            const Counters& counters = batch->counters[i];
             const UserCounters user{
-                std::string_view(record.name.data(), record.nameLength),
-                record.calls, record.uploadKb, record.downloadKb,
-                record.omitted};
-            const std::uint32_t key = nameKey(user.name);
+                std::string_view(batch->names[i].data(), batch->nameLengths[i]),
+                counters.calls, counters.uploadKb, counters.downloadKb,
+                batch->omitted[i]};
             for (PeriodScan* scan : scans_) {
-              scan->take(user, key);
+              scan->take(user, counters.key);
             }
           }
         } catch (...) {
@@ -395,7 +400,7 @@ class PeriodRuns::Fanout : public UserRecordSink {
   }
 
   std::vector<PeriodScan*> scans_;
-  std::array<Batch, 3> batches_;
+  std::array<std::unique_ptr<Batch>, 3> batches_;
   Batch* filling_ = nullptr;  // the reading thread's own
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -399,5 +399,31 @@ TEST(Periods, OutputNamesMayNotNameTheFilesOfAPeriodThatIsOn) {
   }
 }
 
+// The snapshots hold only the key of each name, so a key worked out any
+// other way would make every user of an existing snapshot count as new.
+// Checked at every name length against the word-by-word definition, with
+// bytes above 0x7F, whose sign must never reach the key.
+TEST(Periods, NameKeyFollowsItsDefinitionAtEveryLength) {
+  const std::string letters =
+      "\x8e"
+      "rni Sj\xf6str\x94m-L\xe9vesque, Sysop \xff\x80"
+      "Zz\xfe";
+  ASSERT_EQ(35u, letters.size());
+  for (std::size_t length = 0; length <= 35; ++length) {
+    SCOPED_TRACE(length);
+    const std::string name = letters.substr(0, length);
+    std::uint64_t key = 14695981039346656037u ^ length;
+    for (std::size_t at = 0; at < length; at += 8) {
+      std::uint64_t word = 0;
+      for (std::size_t i = 0; i < 8 && at + i < length; ++i) {
+        word |= std::uint64_t{static_cast<unsigned char>(name[at + i])}
+                << (8 * i);
+      }
+      key = (key ^ word) * 1099511628211u;
+    }
+    EXPECT_EQ(static_cast<std::uint32_t>(key ^ (key >> 32)), nameKey(name));
+  }
+}
+
 }  // namespace
 }  // namespace murel

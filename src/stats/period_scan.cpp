@@ -192,6 +192,16 @@ std::uint32_t nameKey(std::string_view name) {
       std::memcpy(&word, bytes + at, sizeof word);
       key = (key ^ word) * 1099511628211u;
     }
+    if (at < name.size() && name.size() >= 8) {
+      // The last part word is the name's last eight bytes shifted down past
+      // those already taken, which leaves its padding zeros on top: one
+      // load instead of a byte at a time.
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + name.size() - 8, sizeof word);
+      word >>= 8 * (8 - (name.size() - at));
+      key = (key ^ word) * 1099511628211u;
+      at = name.size();
+    }
   }
   for (; at < name.size(); at += 8) {
     std::uint64_t word = 0;
@@ -275,35 +285,20 @@ bool PeriodScan::LastRunReader::readNext() {
   const char* const end = block_.data() + end_;
   LastRunEntry& entry = pending_;
   std::uint64_t skip = 0;
-  bool decoded = true;
-  std::uint32_t word = 0;
-  if (end - at >= 4) {
-    std::memcpy(&word, at, sizeof word);
-  }
-  if (std::endian::native == std::endian::little && end - at >= 4 &&
-      (word & 0x80808081u) == 0) {
-    // Most entries: four numbers of a byte each, with no start of their
-    // own, in one load.
-    skip = word & 0x7F;
-    entry.ownStart = false;
-    entry.rise = {(word >> 8) & 0x7F, (word >> 16) & 0x7F, word >> 24};
-    at += 4;
-  } else {
-    decoded = getVarint(at, end, skip);
-    entry.ownStart = (skip & 1) != 0;
-    if (decoded && entry.ownStart) {
-      decoded = end - at >= 4;
-      if (decoded) {
-        entry.key = number(at, 0);
-        at += 4;
-      }
-      for (std::uint32_t& counter : entry.start) {
-        decoded = decoded && getCounter(at, end, counter);
-      }
+  bool decoded = getVarint(at, end, skip);
+  entry.ownStart = (skip & 1) != 0;
+  if (decoded && entry.ownStart) {
+    decoded = end - at >= 4;
+    if (decoded) {
+      entry.key = number(at, 0);
+      at += 4;
     }
-    for (std::uint32_t& counter : entry.rise) {
+    for (std::uint32_t& counter : entry.start) {
       decoded = decoded && getCounter(at, end, counter);
     }
+  }
+  for (std::uint32_t& counter : entry.rise) {
+    decoded = decoded && getCounter(at, end, counter);
   }
   const std::uint64_t position = nextPosition_ + (skip >> 1);
   decoded = decoded && position <= 0xFFFFFFFF;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -224,7 +226,7 @@ class PeriodScan : public UserRecordSink {
     // The entry at `position`, or nullptr when the file has none there.
     // Positions must be asked for in rising order.
     const LastRunEntry* entryAt(std::uint32_t position) {
-      if (!pendingValid_ && !readNext()) {
+      if (!pendingValid_ && !readShort() && !readNext()) {
         return nullptr;
       }
       if (pending_.position != position) {
@@ -243,6 +245,30 @@ class PeriodScan : public UserRecordSink {
     bool damaged() const { return damaged_; }
 
    private:
+    // Most entries: four numbers of a byte each, with no start of their
+    // own, taken in one load. Inline, as it runs for nearly every active
+    // user; false leaves the entry to readNext(), which also refills the
+    // block and decodes the file's last entry.
+    bool readShort() {
+      if (std::endian::native != std::endian::little || damaged_ ||
+          entriesLeft_ < 2 || end_ - at_ < kLastRunEntryMaxBytes) {
+        return false;
+      }
+      std::uint32_t word = 0;
+      std::memcpy(&word, block_.data() + at_, sizeof word);
+      const std::uint64_t position = nextPosition_ + ((word & 0x7F) >> 1);
+      if ((word & 0x80808081u) != 0 || position > 0xFFFFFFFF) {
+        return false;
+      }
+      pending_.position = static_cast<std::uint32_t>(position);
+      pending_.ownStart = false;
+      pending_.rise = {(word >> 8) & 0x7F, (word >> 16) & 0x7F, word >> 24};
+      at_ += 4;
+      --entriesLeft_;
+      nextPosition_ = position + 1;
+      pendingValid_ = true;
+      return true;
+    }
     bool readNext();
     void fill();
 
