@@ -78,7 +78,10 @@ std::string resolveFixedName(const std::vector<DirEntry>& listing,
 
 std::string temporaryName(std::string_view program, unsigned long long random) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name = "." + std::string(program) + "-";
+  // Built up in place: GCC 12 warns wrongly at -O3 about "." + string.
+  std::string name = ".";
+  name += program;
+  name += '-';
   for (std::size_t i = 0; i < kTempDigits; ++i) {
     name += kDigits[(random >> (4 * (kTempDigits - 1 - i))) & 0xF];
   }

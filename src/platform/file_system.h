@@ -32,6 +32,10 @@ class InputFile {
   // The system's reason for the first failed read; empty while every read
   // succeeded, so that a damaged disk is never taken for the end of a file.
   virtual std::string readError() const { return {}; }
+  // Makes the next read() start `offset` bytes into the file; one past its
+  // end reads nothing. False when the system refused, which readError()
+  // then tells.
+  virtual bool seek(std::uint64_t offset) = 0;
   // The file's size in bytes when it was opened: what a reader can expect
   // before it has read anything.
   virtual std::uint64_t size() const = 0;

@@ -18,6 +18,11 @@ class MemoryInput : public InputFile {
     pos_ += count;
     return count;
   }
+  bool seek(std::uint64_t offset) override {
+    pos_ = static_cast<std::size_t>(
+        std::min<std::uint64_t>(offset, bytes_.size()));
+    return true;
+  }
   std::uint64_t size() const override { return bytes_.size(); }
 
  private:

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -275,6 +276,18 @@ class PosixInputFile : public InputFile {
     return done;
   }
 
+  bool seek(std::uint64_t offset) override {
+    if (!error_.empty()) {
+      return false;
+    }
+    const bool fits =
+        offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (!fits || ::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+      error_ = errorText(fits ? errno : EINVAL);
+      return false;
+    }
+    return true;
+  }
   std::string readError() const override { return error_; }
   std::uint64_t size() const override { return size_; }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <string>
@@ -387,6 +388,19 @@ class Win32InputFile : public InputFile {
     return done;
   }
 
+  bool seek(std::uint64_t offset) override {
+    if (!error_.empty()) {
+      return false;
+    }
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(
+        std::min<std::uint64_t>(offset, std::numeric_limits<LONGLONG>::max()));
+    if (!::SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN)) {
+      error_ = systemMessage(::GetLastError());
+      return false;
+    }
+    return true;
+  }
   std::string readError() const override { return error_; }
   std::uint64_t size() const override { return size_; }
 

@@ -85,39 +85,36 @@ std::unique_ptr<InputFile> openStarts(FileSystem& fs, const std::string& name,
   return file;
 }
 
-// The last-run file, checked whole: its header and its entry count.
+// The last-run file, checked: its header and its entry count.
 struct CheckedFile {
+  std::unique_ptr<InputFile> file;  // at its first entry
   SnapshotHeader header;
   std::uint32_t entries = 0;
   std::uint64_t entryBytes = 0;
-  std::string headerBytes;  // as read
 };
 
-// Reads the last-run file at `name` to its end: its header must be one of
-// ours, and its trailer must agree with its length. nullopt, with `why` as
-// for openStarts(), otherwise.
+// Opens the last-run file at `name`: its header must be one of ours, and
+// its trailer must agree with its length. The trailer is read where it
+// lies, not through the entries, which the scan reads anyway. nullopt, with
+// `why` as for openStarts(), otherwise.
 std::optional<CheckedFile> checkLastRun(FileSystem& fs, const std::string& name,
                                         std::string& why) {
   std::string error;
-  const auto file = fs.openInput(name, error);
+  auto file = fs.openInput(name, error);
   if (!file) {
     why = fs.exists(name) ? "cannot be read\n" + error : "";
     return std::nullopt;
   }
   std::string head(kLastRunHeaderBytes, '\0');
-  const std::size_t got = file->read(head.data(), head.size());
-  head.resize(got);
-  // The length and the last eight bytes, without holding the file.
-  std::uint64_t length = got;
+  head.resize(file->read(head.data(), head.size()));
+  const std::uint64_t length = file->size();
   std::string tail;
-  if (got == kLastRunHeaderBytes) {
-    std::string block(kReadBlock, '\0');
-    while (const std::size_t n = file->read(block.data(), block.size())) {
-      length += n;
-      const std::size_t keep = std::min(n, kSnapshotTrailerBytes);
-      tail.append(block.data() + n - keep, keep);
-      tail.erase(0, tail.size() - std::min(tail.size(), kSnapshotTrailerBytes));
-    }
+  if (head.size() == kLastRunHeaderBytes &&
+      length >= kLastRunHeaderBytes + kSnapshotTrailerBytes &&
+      file->seek(length - kSnapshotTrailerBytes)) {
+    tail.resize(kSnapshotTrailerBytes);
+    tail.resize(file->read(tail.data(), tail.size()));
+    file->seek(kLastRunHeaderBytes);
   }
   if (!file->readError().empty()) {
     why = "cannot be read\n" + name + ": " + file->readError();
@@ -138,7 +135,7 @@ std::optional<CheckedFile> checkLastRun(FileSystem& fs, const std::string& name,
     why = "is cut short or longer than its entries";
     return std::nullopt;
   }
-  return CheckedFile{std::move(*header), *entries, entryBytes, std::move(head)};
+  return CheckedFile{std::move(file), std::move(*header), *entries, entryBytes};
 }
 
 // Whether the dates of `header` belong to the period that starts on its
@@ -214,20 +211,6 @@ void sayWhy(std::ostream& out, const std::string& name, const std::string& why,
   if (cut != std::string::npos) {
     out << '\t' << why.substr(cut + 1) << '\n';
   }
-}
-
-// Opens `name` again for its entries, past a header that must still be
-// `header`: the file must not have changed since it was checked.
-std::unique_ptr<InputFile> reopen(FileSystem& fs, const std::string& name,
-                                  const std::string& header) {
-  std::string error;
-  auto file = fs.openInput(name, error);
-  std::string head(header.size(), '\0');
-  if (!file || file->read(head.data(), head.size()) != head.size() ||
-      head != header) {
-    return nullptr;
-  }
-  return file;
 }
 
 }  // namespace
@@ -476,12 +459,7 @@ PeriodRuns::PeriodRuns(RunContext& ctx, const std::vector<DirEntry>& listing)
         lastRun.reset();
       }
       if (lastRun) {
-        period->oldLastRun =
-            reopen(ctx.fs, period->lastRunName, lastRun->headerBytes);
-        if (!period->oldLastRun) {
-          why = "changed while it was read";
-          lastRun.reset();
-        }
+        period->oldLastRun = std::move(lastRun->file);
       }
     }
 

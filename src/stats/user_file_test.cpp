@@ -46,6 +46,7 @@ class TrickleInput : public InputFile {
     }
     return done;
   }
+  bool seek(std::uint64_t) override { return false; }
   std::uint64_t size() const override { return bytes_.size(); }
 
  private:
