@@ -495,7 +495,8 @@ void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
   totals_.uploadKb += riseUp;
   totals_.downloadKb += riseDown;
   ++totals_.userCount;
-  if (!rankings_.couldTake(calls, riseUp, riseDown)) {
+  if (!rankings_.couldTake(calls, riseUp, riseDown) ||
+      !rankings_.wouldTake(calls, riseUp, riseDown, user.name)) {
     return;
   }
   RankEntry figures;

@@ -60,6 +60,31 @@ int compareByDownloads(const RankEntry& a, const RankEntry& b) {
   return compareOn(a.downloadKb, b.downloadKb, a, b);
 }
 
+bool RankingTables::wouldTake(std::uint16_t timesCalled, std::uint32_t uploadKb,
+                              std::uint32_t downloadKb,
+                              std::string_view name) const {
+  constexpr std::size_t kLast = kListRows - 1;
+  // The order of compareOn(): the larger key first, then the name that is
+  // smaller as strcmp() sees it.
+  const auto before = [name](auto key, auto lastKey, const RankEntry& last) {
+    if (key == 0 || key != lastKey) {
+      return key > lastKey;
+    }
+    for (std::size_t i = 0;; ++i) {
+      const auto mine =
+          i < name.size() ? static_cast<unsigned char>(name[i]) : 0u;
+      const auto theirs = static_cast<unsigned char>(last.name[i]);
+      if (mine != theirs || mine == 0) {
+        return mine < theirs;
+      }
+    }
+  };
+  return before(timesCalled, topCalls[kLast].timesCalled, topCalls[kLast]) ||
+         before(uploadKb, topUploads[kLast].uploadKb, topUploads[kLast]) ||
+         before(downloadKb, topDownloads[kLast].downloadKb,
+                topDownloads[kLast]);
+}
+
 void offerToAll(RankingTables& tables, const RankEntry& candidate) {
   // Lambdas rather than pointers, so each comparison can be inlined: this
   // runs three times for every user on the board. A key of 0 is not

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace murel {
 
@@ -72,6 +73,12 @@ struct RankingTables {
     return couldTake(candidate.timesCalled, candidate.uploadKb,
                      candidate.downloadKb);
   }
+  // Whether some table takes the candidate named `name` (up to its NUL),
+  // its name deciding a tie with the 16th entry: run after couldTake(),
+  // before the name is copied. In a week or a month many users tie at the
+  // 16th place with a call or two, and nearly all of them lose on the name.
+  bool wouldTake(std::uint16_t timesCalled, std::uint32_t uploadKb,
+                 std::uint32_t downloadKb, std::string_view name) const;
 };
 
 // Offers `candidate` to the calls, uploads and downloads tables, leaving

@@ -122,5 +122,44 @@ TEST(Ranking, MatchesSortingAllSeventeenSlots) {
   }
 }
 
+// Users who cannot rank are turned away before their names are copied:
+// the test must agree with offering them, ties on the name above all.
+TEST(Ranking, WouldTakeExactlyWhenOfferingChangesATable) {
+  std::mt19937 random(20261213);
+  const char* names[] = {"",   "A",   "Ann", "Anna", "ann",
+                         "Bo", "Bob", "Z",   "\x8e", "A\x8e"};
+  const auto rows = [](const RankingTables& tables) {
+    std::vector<std::pair<std::string, std::uint32_t>> all;
+    for (std::size_t slot = 0; slot < kListRows; ++slot) {
+      all.emplace_back(tables.topCalls[slot].name.data(),
+                       tables.topCalls[slot].timesCalled);
+      all.emplace_back(tables.topUploads[slot].name.data(),
+                       tables.topUploads[slot].uploadKb);
+      all.emplace_back(tables.topDownloads[slot].name.data(),
+                       tables.topDownloads[slot].downloadKb);
+    }
+    return all;
+  };
+  for (int round = 0; round < 100; ++round) {
+    RankingTables tables;
+    for (int i = 0; i < 80; ++i) {
+      // Few distinct values, so that ties on key and name are common.
+      const std::string name = names[random() % 10];
+      const RankEntry candidate =
+          entry(name, static_cast<std::uint16_t>(random() % 3),
+                static_cast<std::uint32_t>(random() % 3),
+                static_cast<std::uint32_t>(random() % 2) * 0xFFFFFFFFu);
+      const bool would =
+          tables.couldTake(candidate) &&
+          tables.wouldTake(candidate.timesCalled, candidate.uploadKb,
+                           candidate.downloadKb, name);
+      const auto before = rows(tables);
+      offerToAll(tables, candidate);
+      ASSERT_EQ(before != rows(tables), would)
+          << "round " << round << " user " << i << " '" << name << "'";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace murel

@@ -122,6 +122,10 @@ class RecordScanner {
       return;
     }
     const std::string_view name = recordName(record, size);
+    if (!scan_.rankings.wouldTake(candidate.timesCalled, candidate.uploadKb,
+                                  candidate.downloadKb, name)) {
+      return;
+    }
     std::copy(name.begin(), name.end(), candidate.name.begin());
     offerToAll(scan_.rankings, candidate);
   }
