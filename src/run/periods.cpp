@@ -296,6 +296,12 @@ class PeriodRuns::Fanout : public UserRecordSink {
 
  private:
   static constexpr std::size_t kBatchRecords = 2048;
+  // Either thread now and then takes longer over a batch than the other:
+  // the reading thread at a slow read, the worker where a snapshot block
+  // ends. A dozen batches in hand (about 1.3 MB) let each go on meanwhile,
+  // where three left one thread or the other waiting for a good part of
+  // the scan.
+  static constexpr std::size_t kBatches = 12;
 
   // What the scans read of every record lies in arrays of its own, apart
   // from the names, which a scan reads only for a user who could rank: the
@@ -383,7 +389,7 @@ class PeriodRuns::Fanout : public UserRecordSink {
   }
 
   std::vector<PeriodScan*> scans_;
-  std::array<std::unique_ptr<Batch>, 3> batches_;
+  std::array<std::unique_ptr<Batch>, kBatches> batches_;
   Batch* filling_ = nullptr;  // the reading thread's own
   std::mutex mutex_;
   std::condition_variable changed_;
