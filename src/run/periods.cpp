@@ -320,21 +320,35 @@ class PeriodRuns::Fanout : public UserRecordSink {
     std::size_t count = 0;
   };
 
+  // A thread that finds nothing to do sleeps until the other has made
+  // half the batches ready for it, not just one: it then goes through them
+  // in one stretch, and the other, which is the slower one just then,
+  // stops to wake it once for every few batches instead of for each.
+  static constexpr std::size_t kWakeAt = kBatches / 2;
+
   Batch* nextFree() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !free_.empty(); });
+    if (free_.empty()) {
+      readerAsleep_ = true;
+      changed_.wait(lock, [this] { return free_.size() >= kWakeAt; });
+      readerAsleep_ = false;
+    }
     Batch* batch = free_.back();
     free_.pop_back();
     return batch;
   }
 
   void handOver() {
+    bool wake = false;
     {
       const std::lock_guard lock(mutex_);
       full_.push_back(filling_);
+      wake = workerAsleep_ && full_.size() >= kWakeAt;
     }
     filling_ = nullptr;
-    changed_.notify_all();
+    if (wake) {
+      changed_.notify_all();
+    }
   }
 
   void stop() {
@@ -354,7 +368,12 @@ class PeriodRuns::Fanout : public UserRecordSink {
       Batch* batch = nullptr;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !full_.empty() || ended_; });
+        if (full_.empty() && !ended_) {
+          workerAsleep_ = true;
+          changed_.wait(lock,
+                        [this] { return full_.size() >= kWakeAt || ended_; });
+          workerAsleep_ = false;
+        }
         if (full_.empty()) {
           return;
         }
@@ -380,11 +399,15 @@ class PeriodRuns::Fanout : public UserRecordSink {
         }
       }
       batch->count = 0;
+      bool wake = false;
       {
         const std::lock_guard lock(mutex_);
         free_.push_back(batch);
+        wake = readerAsleep_ && free_.size() >= kWakeAt;
       }
-      changed_.notify_all();
+      if (wake) {
+        changed_.notify_all();
+      }
     }
   }
 
@@ -396,6 +419,8 @@ class PeriodRuns::Fanout : public UserRecordSink {
   std::vector<Batch*> free_;
   std::deque<Batch*> full_;
   bool ended_ = false;
+  bool readerAsleep_ = false;
+  bool workerAsleep_ = false;
   std::thread worker_;
   std::exception_ptr failure_;  // the worker's until it is joined
 };
