@@ -248,10 +248,6 @@ class PeriodRuns::Fanout : public UserRecordSink {
     for (const auto& period : periods) {
       scans_.push_back(period->scan.get());
     }
-    for (auto& batch : batches_) {
-      batch = std::make_unique<Batch>();
-      free_.push_back(batch.get());
-    }
   }
   ~Fanout() override { stop(); }
   Fanout(const Fanout&) = delete;
@@ -328,6 +324,12 @@ class PeriodRuns::Fanout : public UserRecordSink {
 
   Batch* nextFree() {
     std::unique_lock lock(mutex_);
+    // Batches are made as the scan first needs them: a small board, or a
+    // worker that keeps up, never touches the memory of the rest.
+    if (free_.empty() && batches_.size() < kBatches) {
+      batches_.push_back(std::make_unique<Batch>());
+      return batches_.back().get();
+    }
     if (free_.empty()) {
       readerAsleep_ = true;
       changed_.wait(lock, [this] { return free_.size() >= kWakeAt; });
@@ -412,8 +414,8 @@ class PeriodRuns::Fanout : public UserRecordSink {
   }
 
   std::vector<PeriodScan*> scans_;
-  std::array<std::unique_ptr<Batch>, kBatches> batches_;
-  Batch* filling_ = nullptr;  // the reading thread's own
+  std::vector<std::unique_ptr<Batch>> batches_;  // the reading thread's own
+  Batch* filling_ = nullptr;                     // the reading thread's own
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Batch*> free_;
