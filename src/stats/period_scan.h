@@ -54,14 +54,15 @@
 // its own when the period counts it from other counters than that entry's
 // (a new user, a renamed record, a reset counter). Most entries so take
 // four bytes, against the sixteen each of the start snapshot, which every
-// run reads whole: the last-run file is read twice and written once every
-// night. Numbers are little-endian. The start snapshot holds as many entries
-// as USER.BBS had records when it was opened, so its length can be checked
+// run reads whole: the last-run file is read and written once every night.
+// Numbers are little-endian. The start snapshot holds as many entries as
+// USER.BBS had records when it was opened, so its length can be checked
 // before any entry is trusted. The last-run file's count goes last, being
-// known only when the scan ends; it is read to its end first, and an entry
-// that does not decode, or entries that do not fill the file to its
-// trailer, stop its use at that point. Either way a file cut short
-// anywhere is told apart from a smaller board.
+// known only when the scan ends; its trailer is read first, where it lies,
+// and checked against the file's length, and an entry that does not
+// decode, or entries that do not fill the file to its trailer, stop its use
+// at that point. Either way a file cut short anywhere is told apart from a
+// smaller board.
 namespace murel {
 
 inline constexpr std::string_view kStartMagic = "MURELSNP";
