@@ -240,8 +240,9 @@ struct PeriodRuns::Period {
 // longer than the reading of USER.BBS, and on a second processor it runs
 // beside the reading instead of after each record. Records go over in
 // batches, which the two threads pass to and fro. The reading thread works
-// out each name's key, once for all periods, as it has time to spare when
-// many users moved, and the worker none.
+// out each name's key, once for all periods: the worker then reads a name
+// only for a user who could rank, where reading every name would cost it
+// more than the key costs the reading thread.
 class PeriodRuns::Fanout : public UserRecordSink {
  public:
   explicit Fanout(const std::vector<std::unique_ptr<Period>>& periods) {
