@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+#include "input_file_checks.h"
 #include "platform/file_names.h"
 #include "scratch_dir.h"
 
@@ -339,26 +340,12 @@ TEST(RealFileSystem, ReadErrorIsToldApartFromTheEndOfTheFile) {
   EXPECT_EQ("", good->readError());
 }
 
-// A last-run file's trailer is read where it lies, then its entries from
-// the start: each read goes on from where the file was last sent.
 TEST(RealFileSystem, ReadGoesOnWhereSeekSentIt) {
   testing::ScratchDir dir;
   dir.write("murel.wkl", "0123456789");
   RealFileSystem disk;
-  std::string error;
-  auto file = disk.openInput((dir.path() / "murel.wkl").string(), error);
-  ASSERT_NE(nullptr, file) << error;
-  const auto readFrom = [&](std::uint64_t offset) {
-    std::string bytes(16, '\0');
-    EXPECT_TRUE(file->seek(offset)) << file->readError();
-    bytes.resize(file->read(bytes.data(), 4));
-    return bytes;
-  };
-  EXPECT_EQ("89", readFrom(8));
-  EXPECT_EQ("2345", readFrom(2));
-  EXPECT_EQ("", readFrom(40));
-  EXPECT_EQ("0123", readFrom(0));
-  EXPECT_EQ("", file->readError());
+  testing::expectReadsGoOnWhereSeekSentThem(
+      disk, (dir.path() / "murel.wkl").string());
 }
 
 TEST(RealFileSystem, LeftoverTemporariesOfKilledRunsAreRemoved) {

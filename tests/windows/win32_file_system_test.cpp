@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "input_file_checks.h"
 #include "platform/file_names.h"
 #include "platform/real_file_system.h"
 #include "platform/win32_links.h"
@@ -294,26 +295,11 @@ TEST(Win32FileSystem, ModifiedDateIsTheLocalDayOfTheLastWrite) {
   EXPECT_FALSE(disk.exists(dir / "missing"));
 }
 
-// A last-run file's trailer is read where it lies, then its entries from
-// the start: each read goes on from where the file was last sent.
 TEST(Win32FileSystem, ReadGoesOnWhereSeekSentIt) {
   TempDir dir;
   dir.write("murel.wkl", "0123456789");
   RealFileSystem disk;
-  std::string error;
-  auto file = disk.openInput(dir / "murel.wkl", error);
-  ASSERT_NE(nullptr, file) << error;
-  const auto readFrom = [&](std::uint64_t offset) {
-    std::string bytes(16, '\0');
-    EXPECT_TRUE(file->seek(offset)) << file->readError();
-    bytes.resize(file->read(bytes.data(), 4));
-    return bytes;
-  };
-  EXPECT_EQ("89", readFrom(8));
-  EXPECT_EQ("2345", readFrom(2));
-  EXPECT_EQ("", readFrom(40));
-  EXPECT_EQ("0123", readFrom(0));
-  EXPECT_EQ("", file->readError());
+  testing::expectReadsGoOnWhereSeekSentThem(disk, dir / "murel.wkl");
 }
 
 TEST(Win32FileSystem, LeftoverTemporariesOfKilledRunsAreRemoved) {
