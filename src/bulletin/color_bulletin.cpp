@@ -58,19 +58,27 @@ void sectionBottom(std::string& out, ColorAttr border) {
   out += kSectionTrailer;
 }
 
+// A list entry's name and number fields of the given widths, each in its
+// attribute, ending with the border attribute in force.
+void colorEntryFields(std::string& out, const ListEntry& entry,
+                      RowColors colors, ColorAttr border, std::size_t nameWidth,
+                      std::size_t numberWidth) {
+  out += attributeCommand(colors.name);
+  out += ' ';
+  out += padRight(displayName(entry.name), nameWidth);
+  out += attributeCommand(colors.number);
+  out += numberField(entry.value, numberWidth);
+  out += ' ';
+  out += attributeCommand(border);
+}
+
 // The left half of a row whose right half is a panel cell; it ends with the
 // border attribute in force but without the middle bar.
 void colorLeftCell(std::string& out, const ListEntry& entry, RowColors colors,
                    ColorAttr border) {
   out += attributeCommand(border);
   out += kEdgeBar;
-  out += attributeCommand(colors.name);
-  out += ' ';
-  out += padRight(displayName(entry.name), kNameWidth);
-  out += attributeCommand(colors.number);
-  out += numberField(entry.value, kNumberWidth);
-  out += ' ';
-  out += attributeCommand(border);
+  colorEntryFields(out, entry, colors, border, kNameWidth, kNumberWidth);
 }
 
 // The right half of a panel row, from its first bar to the line end.
@@ -91,13 +99,8 @@ void colorPairRow(std::string& out, const ListEntry& left,
                   const ListEntry& right, RowColors colors, ColorAttr border) {
   colorLeftCell(out, left, colors, border);
   out += kMiddleBar;
-  out += attributeCommand(colors.name);
-  out += ' ';
-  out += padRight(displayName(right.name), kRightNameWidth);
-  out += attributeCommand(colors.number);
-  out += numberField(right.value, kRightNumberWidth);
-  out += ' ';
-  out += attributeCommand(border);
+  colorEntryFields(out, right, colors, border, kRightNameWidth,
+                   kRightNumberWidth);
   out += kEdgeBar;
   out += '\n';
 }

@@ -125,11 +125,11 @@ std::optional<CheckedFile> checkLastRun(FileSystem& fs, const std::string& name,
     why = "is " + why;
     return std::nullopt;
   }
+  // A trailer was read only from a file long enough for it and a header.
   const std::optional<std::uint32_t> entries = decodeSnapshotTrailer(tail);
   const std::uint64_t entryBytes =
-      length - std::min<std::uint64_t>(
-                   length, kLastRunHeaderBytes + kSnapshotTrailerBytes);
-  if (!entries || length < kLastRunHeaderBytes + kSnapshotTrailerBytes ||
+      entries ? length - kLastRunHeaderBytes - kSnapshotTrailerBytes : 0;
+  if (!entries ||
       entryBytes < std::uint64_t{*entries} * kLastRunEntryMinBytes ||
       entryBytes > std::uint64_t{*entries} * kLastRunEntryMaxBytes) {
     why = "is cut short or longer than its entries";

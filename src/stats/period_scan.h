@@ -135,18 +135,17 @@ struct OldSnapshot {
 
 // Ranks one period's figures while USER.BBS is read, reading the old files
 // alongside and writing the new ones.
-class PeriodScan : public UserRecordSink {
+class PeriodScan {
  public:
   // `header` describes tonight's files: kind, period start and RunDate in
   // lastRun; the rest is filled in by start().
   PeriodScan(const OldSnapshot& old, SnapshotHeader header,
              OutputFile& newStarts, OutputFile& newLastRun);
 
-  void start(std::size_t recordBytes, std::uint64_t records) override;
-  void take(const UserCounters& user) override {
-    take(user, nameKey(user.name));
-  }
-  // The same with the name's key worked out once for all periods.
+  // Once, before the first record, as UserRecordSink::start().
+  void start(std::size_t recordBytes, std::uint64_t records);
+  // The next record of USER.BBS, `key` being its name's nameKey(), worked
+  // out once for all periods.
   void take(const UserCounters& user, std::uint32_t key);
 
   // Write the entries still held of the start snapshot (when tonight
