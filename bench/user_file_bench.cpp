@@ -121,7 +121,8 @@ void addACallToEveryUser(const fs::path& userFile, std::uint8_t sizeCode) {
     for (std::size_t record = 0; record + recordBytes <= got;
          record += recordBytes) {
       auto* calls = reinterpret_cast<unsigned char*>(&block[record + 128]);
-      const unsigned value = (calls[0] | calls[1] << 8) % 65535 + 1;
+      const unsigned value =
+          (calls[0] | static_cast<unsigned>(calls[1]) << 8) % 65535 + 1;
       calls[0] = static_cast<unsigned char>(value & 0xFF);
       calls[1] = static_cast<unsigned char>(value >> 8);
     }

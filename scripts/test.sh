@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: warning-free g++ and clang builds,
-# the same tests under AddressSanitizer and UBSan, the format check, the
-# Windows build under wine and the fuzzers.
+# the same tests under AddressSanitizer and UBSan and in an -O3 build (where
+# GCC warns of things it does not at -O2), the format check, the Windows
+# build under wine and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
-for preset in default clang asan; do
+for preset in default clang asan release; do
   echo "=== $preset ==="
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"

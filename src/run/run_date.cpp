@@ -27,7 +27,10 @@ long dayNumber(const Date& date) {
 }
 
 std::string twoDigits(unsigned value) {
-  return value < 10 ? "0" + formatUnsigned(value) : formatUnsigned(value);
+  // Built up in place: GCC 12 warns wrongly at -O3 about "0" + string.
+  std::string digits = value < 10 ? "0" : "";
+  digits += formatUnsigned(value);
+  return digits;
 }
 }  // namespace
 

@@ -132,8 +132,10 @@ TEST(UserFile, RecordsAcrossManyBlocksAndShortReads) {
   const std::uint8_t sizeCode = 255;  // 5100-byte records
   std::string bytes;
   for (std::uint32_t i = 0; i < 300; ++i) {
-    bytes += userRecord("U" + std::to_string(i), static_cast<std::uint16_t>(i),
-                        i * 3, 0, sizeCode);
+    std::string name = "U";
+    name += std::to_string(i);
+    bytes +=
+        userRecord(name, static_cast<std::uint16_t>(i), i * 3, 0, sizeCode);
   }
   bytes += "partial";
   TrickleInput file(bytes, 4093);

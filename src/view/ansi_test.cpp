@@ -149,7 +149,7 @@ TEST(ReadAnsi, EachSequenceAndControlByte) {
       // Cursor forward, back, down, up; at the edges they stop.
       {"A\x1b[5CB\x1b[2DC", "A    CB"},
       {"A\x1b[BB\x1b[AC", "A C\n B"},
-      {"\x1b[9DA\x1b[99CB", "A" + std::string(78, ' ') + "B"},
+      {"\x1b[9DA\x1b[99CB", std::string("A").append(78, ' ') + "B"},
       // Position (H and f, 1-based, left-out parameters 1), next and
       // previous line, column, row.
       {"\x1b[3;4HX\x1b[1;1fY\x1b[;2HZ", "YZ\n\n   X"},

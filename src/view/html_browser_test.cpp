@@ -431,8 +431,9 @@ TEST(HtmlInBrowser, RenderedCellsShowTheBulletinsCharactersAndColours) {
   };
   std::string list = "[";
   for (const auto& probe : probes) {
-    list += "[" + std::to_string(probe.page) + "," + std::to_string(probe.row) +
-            "," + std::to_string(probe.column) + "],";
+    list += '[';
+    list += std::to_string(probe.page) + "," + std::to_string(probe.row) + "," +
+            std::to_string(probe.column) + "],";
   }
   list += "]";
 

@@ -96,7 +96,10 @@ Arms armsOf(std::uint8_t ch) {
 
 void appendRect(std::string& d, int x0, int y0, int x1, int y1) {
   if (x1 > x0 && y1 > y0) {
-    d += "M" + std::to_string(x0) + " " + std::to_string(y0) + "h" +
+    // Appended piece by piece: GCC 12 warns wrongly at -O3 about "M" +
+    // string.
+    d += 'M';
+    d += std::to_string(x0) + " " + std::to_string(y0) + "h" +
          std::to_string(x1 - x0) + "v" + std::to_string(y1 - y0) + "h-" +
          std::to_string(x1 - x0) + "z";
   }
@@ -219,8 +222,13 @@ int foregroundOf(std::uint8_t attr, bool iceColors) {
 }
 
 std::string foregroundClass(int foreground) {
-  return "f" + std::to_string(foreground & 0x0F) +
-         (foreground & 16 ? " k" : "");
+  // Built up in place: GCC 12 warns wrongly at -O3 about "f" + string.
+  std::string name = "f";
+  name += std::to_string(foreground & 0x0F);
+  if (foreground & 16) {
+    name += " k";
+  }
+  return name;
 }
 
 std::string position(int x, int y, int width) {

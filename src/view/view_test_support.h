@@ -36,7 +36,11 @@ inline std::string screenText(const std::vector<Page>& pages) {
       for (int c = 0; c <= last; ++c) {
         const Cell& cell = row[static_cast<std::size_t>(c)];
         if (cell.attr != attr) {
-          text += "[" + hexByte(cell.attr).substr(2) + "]";
+          // Appended piece by piece: GCC 12 warns wrongly at -O3 about
+          // "[" + string.
+          text += '[';
+          text += hexByte(cell.attr).substr(2);
+          text += ']';
           attr = cell.attr;
         }
         text += static_cast<char>(cell.ch);
