@@ -1,7 +1,5 @@
 #include "run/periods.h"
 
-#include <algorithm>
-#include <array>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -265,16 +263,8 @@ class PeriodRuns::Fanout : public UserRecordSink {
     if (filling_ == nullptr) {
       filling_ = nextFree();
     }
-    Batch& batch = *filling_;
-    const std::size_t i = batch.count++;
-    const auto length =
-        static_cast<std::uint8_t>(std::min(user.name.size(), kNameBytes - 1));
-    std::copy_n(user.name.begin(), length, batch.names[i].begin());
-    batch.nameLengths[i] = length;
-    batch.counters[i] = {nameKey(user.name), user.calls, user.uploadKb,
-                         user.downloadKb};
-    batch.omitted[i] = user.omitted;
-    if (batch.count == kBatchRecords) {
+    filling_->add(user);
+    if (filling_->full()) {
       handOver();
     }
   }
@@ -292,7 +282,6 @@ class PeriodRuns::Fanout : public UserRecordSink {
   }
 
  private:
-  static constexpr std::size_t kBatchRecords = 2048;
   // Either thread now and then takes longer over a batch than the other:
   // the reading thread at a slow read, the worker where a snapshot block
   // ends. A dozen batches in hand (about 1.3 MB) let each go on meanwhile,
@@ -300,35 +289,18 @@ class PeriodRuns::Fanout : public UserRecordSink {
   // the scan.
   static constexpr std::size_t kBatches = 12;
 
-  // What the scans read of every record lies in arrays of its own, apart
-  // from the names, which a scan reads only for a user who could rank: the
-  // batch then moves between the processors in as few pieces as it can.
-  struct Counters {
-    std::uint32_t key = 0;
-    std::uint32_t calls = 0;
-    std::uint32_t uploadKb = 0;
-    std::uint32_t downloadKb = 0;
-  };
-  struct Batch {
-    std::array<Counters, kBatchRecords> counters{};
-    std::array<bool, kBatchRecords> omitted{};
-    std::array<std::uint8_t, kBatchRecords> nameLengths{};
-    std::array<std::array<char, kNameBytes - 1>, kBatchRecords> names{};
-    std::size_t count = 0;
-  };
-
   // A thread that finds nothing to do sleeps until the other has made
   // half the batches ready for it, not just one: it then goes through them
   // in one stretch, and the other, which is the slower one just then,
   // stops to wake it once for every few batches instead of for each.
   static constexpr std::size_t kWakeAt = kBatches / 2;
 
-  Batch* nextFree() {
+  RecordBatch* nextFree() {
     std::unique_lock lock(mutex_);
     // Batches are made as the scan first needs them: a small board, or a
     // worker that keeps up, never touches the memory of the rest.
     if (free_.empty() && batches_.size() < kBatches) {
-      batches_.push_back(std::make_unique<Batch>());
+      batches_.push_back(std::make_unique<RecordBatch>());
       return batches_.back().get();
     }
     if (free_.empty()) {
@@ -336,7 +308,7 @@ class PeriodRuns::Fanout : public UserRecordSink {
       changed_.wait(lock, [this] { return free_.size() >= kWakeAt; });
       readerAsleep_ = false;
     }
-    Batch* batch = free_.back();
+    RecordBatch* batch = free_.back();
     free_.pop_back();
     return batch;
   }
@@ -368,7 +340,7 @@ class PeriodRuns::Fanout : public UserRecordSink {
 
   void work() {
     while (true) {
-      Batch* batch = nullptr;
+      RecordBatch* batch = nullptr;
       {
         std::unique_lock lock(mutex_);
         if (full_.empty() && !ended_) {
@@ -387,15 +359,8 @@ class PeriodRuns::Fanout : public UserRecordSink {
       // the reading thread never waits for a batch in vain.
       if (!failure_) {
         try {
-          for (std::size_t i = 0; i < batch->count; ++i) {
-            const Counters& counters = batch->counters[i];
-            const UserCounters user{
-                std::string_view(batch->names[i].data(), batch->nameLengths[i]),
-                counters.calls, counters.uploadKb, counters.downloadKb,
-                batch->omitted[i]};
-            for (PeriodScan* scan : scans_) {
-              scan->take(user, counters.key);
-            }
+          for (PeriodScan* scan : scans_) {
+            scan->take(*batch);
           }
         } catch (...) {
           failure_ = std::current_exception();
@@ -415,12 +380,13 @@ class PeriodRuns::Fanout : public UserRecordSink {
   }
 
   std::vector<PeriodScan*> scans_;
-  std::vector<std::unique_ptr<Batch>> batches_;  // the reading thread's own
-  Batch* filling_ = nullptr;                     // the reading thread's own
+  std::vector<std::unique_ptr<RecordBatch>>
+      batches_;                     // the reading thread's own
+  RecordBatch* filling_ = nullptr;  // the reading thread's own
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Batch*> free_;
-  std::deque<Batch*> full_;
+  std::vector<RecordBatch*> free_;
+  std::deque<RecordBatch*> full_;
   bool ended_ = false;
   bool readerAsleep_ = false;
   bool workerAsleep_ = false;

@@ -222,50 +222,45 @@ void PeriodScan::EntryReader::open(InputFile* file, std::uint32_t count) {
   }
 }
 
-const char* PeriodScan::EntryReader::nextBlock() {
+PeriodScan::EntryReader::Cursor PeriodScan::EntryReader::nextBlock() {
   if (cutShort_ || left_ == 0) {
-    return nullptr;
+    return {};
   }
   const std::size_t wanted =
       std::min<std::size_t>(kBlockEntries, left_) * kStartEntryBytes;
   const std::size_t got = file_->read(block_.data(), wanted);
-  at_ = 0;
-  end_ = got / kStartEntryBytes * kStartEntryBytes;
-  left_ -= static_cast<std::uint32_t>(end_ / kStartEntryBytes);
+  const std::size_t whole = got / kStartEntryBytes * kStartEntryBytes;
+  left_ -= static_cast<std::uint32_t>(whole / kStartEntryBytes);
   // After a short read only the whole entries before it are trusted.
   cutShort_ = got < wanted;
-  if (end_ == 0) {
-    return nullptr;
-  }
-  const char* entry = block_.data() + at_;
-  at_ += kStartEntryBytes;
-  return entry;
+  return {block_.data(), block_.data() + whole};
 }
 
 void PeriodScan::LastRunReader::open(InputFile* file, std::uint32_t count,
                                      std::uint64_t bytes) {
   file_ = file;
-  entriesLeft_ = file != nullptr ? count : 0;
+  cursor_.entriesLeft = file != nullptr ? count : 0;
   bytesLeft_ = file != nullptr ? bytes : 0;
-  if (entriesLeft_ > 0) {
+  if (cursor_.entriesLeft > 0) {
     block_.resize(kBlockEntries * kLastRunEntryMaxBytes);
+    cursor_.at = block_.data();
+    cursor_.end = block_.data();
   } else if (bytesLeft_ > 0) {
     // Bytes where no entry should be.
-    damaged_ = true;
+    cursor_.damaged = true;
   }
 }
 
-void PeriodScan::LastRunReader::fill() {
+void PeriodScan::LastRunReader::fill(Cursor& cursor) {
   // Keeps the bytes not decoded yet and reads on behind them, so that an
   // entry never straddles the end of the block.
-  const std::size_t kept = end_ - at_;
-  std::memmove(block_.data(), block_.data() + at_, kept);
-  at_ = 0;
-  end_ = kept;
+  const auto kept = static_cast<std::size_t>(cursor.end - cursor.at);
+  std::memmove(block_.data(), cursor.at, kept);
   const std::size_t wanted = static_cast<std::size_t>(
       std::min<std::uint64_t>(block_.size() - kept, bytesLeft_));
   const std::size_t got = file_->read(block_.data() + kept, wanted);
-  end_ += got;
+  cursor.at = block_.data();
+  cursor.end = block_.data() + kept + got;
   bytesLeft_ -= got;
   if (got < wanted) {
     // The file is shorter than it was when checked; what did arrive may
@@ -274,16 +269,19 @@ void PeriodScan::LastRunReader::fill() {
   }
 }
 
-bool PeriodScan::LastRunReader::readNext() {
-  if (damaged_ || entriesLeft_ == 0) {
-    return false;
+PeriodScan::LastRunReader::Cursor PeriodScan::LastRunReader::readNext(
+    Cursor cursor) {
+  if (cursor.damaged || cursor.entriesLeft == 0) {
+    return cursor;
   }
-  if (end_ - at_ < kLastRunEntryMaxBytes && bytesLeft_ > 0) {
-    fill();
+  if (cursor.end - cursor.at <
+          static_cast<std::ptrdiff_t>(kLastRunEntryMaxBytes) &&
+      bytesLeft_ > 0) {
+    fill(cursor);
   }
-  const char* at = block_.data() + at_;
-  const char* const end = block_.data() + end_;
-  LastRunEntry& entry = pending_;
+  const char* at = cursor.at;
+  const char* const end = cursor.end;
+  LastRunEntry& entry = cursor.pending;
   std::uint64_t skip = 0;
   bool decoded = getVarint(at, end, skip);
   entry.ownStart = (skip & 1) != 0;
@@ -300,20 +298,20 @@ bool PeriodScan::LastRunReader::readNext() {
   for (std::uint32_t& counter : entry.rise) {
     decoded = decoded && getCounter(at, end, counter);
   }
-  const std::uint64_t position = nextPosition_ + (skip >> 1);
+  const std::uint64_t position = cursor.nextPosition + (skip >> 1);
   decoded = decoded && position <= 0xFFFFFFFF;
-  --entriesLeft_;
+  --cursor.entriesLeft;
   // The last entry must end the file, and only the last.
   const bool atEnd = at == end && bytesLeft_ == 0;
-  if (!decoded || (entriesLeft_ == 0) != atEnd) {
-    refuse();
-    return false;
+  if (!decoded || (cursor.entriesLeft == 0) != atEnd) {
+    refuse(cursor);
+    return cursor;
   }
-  at_ = static_cast<std::size_t>(at - block_.data());
+  cursor.at = at;
   entry.position = static_cast<std::uint32_t>(position);
-  nextPosition_ = position + 1;
-  pendingValid_ = true;
-  return true;
+  cursor.nextPosition = position + 1;
+  cursor.pendingValid = true;
+  return cursor;
 }
 
 void PeriodScan::BlockWriter::start(std::string_view header,
@@ -369,143 +367,183 @@ void PeriodScan::start(std::size_t recordBytes, std::uint64_t records) {
                       kBlockEntries * kLastRunEntryMaxBytes);
 }
 
-void PeriodScan::take(const UserCounters& user, std::uint32_t key) {
-  // The counters are kept in plain variables, one each: this runs for every
-  // user of the board, once for each period, and arrays of them are copied
-  // through memory in pieces that the processor must wait on.
-  const std::uint32_t nowCalls = user.calls;
-  const std::uint32_t nowUp = user.uploadKb;
-  const std::uint32_t nowDown = user.downloadKb;
-  // Where the period counts this user from.
-  std::uint32_t startCalls = nowCalls;
-  std::uint32_t startUp = nowUp;
-  std::uint32_t startDown = nowDown;
-  // The start snapshot's entry at this position, as it stands.
-  const char* startEntry = nullptr;
-  if (old_.baseline != Baseline::startNow) {
-    startEntry = oldStarts_.next();
-    // The entry the period counts from: the last-run file's where it has
-    // a start of its own, else the start snapshot's.
-    const LastRunEntry* lastRun = oldLastRun_.entryAt(position_);
-    bool found = true;
-    std::uint32_t countedKey = 0;
-    std::uint32_t fromCalls = 0;
-    std::uint32_t fromUp = 0;
-    std::uint32_t fromDown = 0;
-    if (lastRun != nullptr && lastRun->ownStart) {
-      countedKey = lastRun->key;
-      fromCalls = lastRun->start[0];
-      fromUp = lastRun->start[1];
-      fromDown = lastRun->start[2];
-    } else if (startEntry != nullptr) {
-      countedKey = number(startEntry, 0);
-      fromCalls = number(startEntry, 1);
-      fromUp = number(startEntry, 2);
-      fromDown = number(startEntry, 3);
-    } else {
-      found = false;
-    }
-    // Where the counters stood at the last run.
-    std::uint32_t lastCalls = fromCalls;
-    std::uint32_t lastUp = fromUp;
-    std::uint32_t lastDown = fromDown;
-    if (found && lastRun != nullptr) {
-      lastCalls += lastRun->rise[0];
-      lastUp += lastRun->rise[1];
-      lastDown += lastRun->rise[2];
-      if (lastCalls < fromCalls || lastUp < fromUp || lastDown < fromDown) {
-        // No counter stood that high: the entry belongs to other starts.
-        oldLastRun_.refuse();
-        lastCalls = fromCalls;
-        lastUp = fromUp;
-        lastDown = fromDown;
+void PeriodScan::take(const RecordBatch& batch) {
+  const bool counting = old_.baseline != Baseline::startNow;
+  const bool fromLast = old_.baseline == Baseline::newPeriod;
+  const bool writesStarts = writesStarts_;
+  const std::uint32_t promised = header_.entries;
+  std::uint32_t position = position_;
+  std::uint64_t lastRunFrom = nextLastRunPosition_;
+  std::uint32_t lastRunCount = lastRunCount_;
+  RunTotals totals = totals_;
+  EntryReader::Cursor starts = oldStarts_.cursor();
+  bool startsCutShort = oldStarts_.cutShort();
+  LastRunReader::Cursor lastRuns = oldLastRun_.cursor();
+  RankingTables::Floors floors = rankings_.floors();
+  // Room for the batch's entries at once: a record writes at most one of
+  // each file.
+  static_assert(RecordBatch::kCapacity <= kBlockEntries);
+  char* lastRunAt = lastRunBlock_.room(batch.count * kLastRunEntryMaxBytes);
+  char* startsAt = nullptr;
+  if (writesStarts && position < promised) {
+    startsAt = startsBlock_.room(
+        std::min<std::size_t>(batch.count, promised - position) *
+        kStartEntryBytes);
+  }
+
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    const RecordBatch::Counters& now = batch.counters[i];
+    const std::uint32_t key = now.key;
+    // Where the period counts this user from.
+    std::uint32_t startCalls = now.calls;
+    std::uint32_t startUp = now.uploadKb;
+    std::uint32_t startDown = now.downloadKb;
+    // The start snapshot's entry at this position, as it stands.
+    const char* startEntry = nullptr;
+    if (counting) {
+      if (starts.at == starts.end) {
+        starts = oldStarts_.nextBlock();
+        startsCutShort = oldStarts_.cutShort();
+      }
+      if (starts.at != starts.end) {
+        startEntry = starts.at;
+        starts.at += kStartEntryBytes;
+      }
+      // The entry the period counts from: the last-run file's where it
+      // has a start of its own, else the start snapshot's.
+      const LastRunEntry* lastRun = oldLastRun_.entryAt(lastRuns, position);
+      bool found = true;
+      std::uint32_t countedKey = 0;
+      std::uint32_t fromCalls = 0;
+      std::uint32_t fromUp = 0;
+      std::uint32_t fromDown = 0;
+      if (lastRun != nullptr && lastRun->ownStart) {
+        countedKey = lastRun->key;
+        fromCalls = lastRun->start[0];
+        fromUp = lastRun->start[1];
+        fromDown = lastRun->start[2];
+      } else if (startEntry != nullptr) {
+        countedKey = number(startEntry, 0);
+        fromCalls = number(startEntry, 1);
+        fromUp = number(startEntry, 2);
+        fromDown = number(startEntry, 3);
+      } else {
+        found = false;
+      }
+      // Where the counters stood at the last run.
+      std::uint32_t lastCalls = fromCalls;
+      std::uint32_t lastUp = fromUp;
+      std::uint32_t lastDown = fromDown;
+      if (found && lastRun != nullptr) {
+        lastCalls += lastRun->rise[0];
+        lastUp += lastRun->rise[1];
+        lastDown += lastRun->rise[2];
+        if (lastCalls < fromCalls || lastUp < fromUp || lastDown < fromDown) {
+          // No counter stood that high: the entry belongs to other starts.
+          LastRunReader::refuse(lastRuns);
+          lastCalls = fromCalls;
+          lastUp = fromUp;
+          lastDown = fromDown;
+        }
+      }
+      if (found && countedKey == key) {
+        // A counter below where it stood at the last run (and so at the
+        // period's start) was reset by the board: it counts as its current
+        // value, and from 0 on the following nights.
+        startCalls = now.calls < lastCalls ? 0
+                     : fromLast            ? lastCalls
+                                           : fromCalls;
+        startUp = now.uploadKb < lastUp ? 0 : fromLast ? lastUp : fromUp;
+        startDown = now.downloadKb < lastDown ? 0
+                    : fromLast                ? lastDown
+                                              : fromDown;
+      } else if (found || !startsCutShort) {
+        // A record the old files did not hold, or held under another
+        // name: a new user, who counts from 0. Past the end of a start
+        // snapshot that ended early, the user starts tonight instead.
+        startCalls = 0;
+        startUp = 0;
+        startDown = 0;
       }
     }
-    if (found && countedKey == key) {
-      // A counter below where it stood at the last run (and so at the
-      // period's start) was reset by the board: it counts as its current
-      // value, and from 0 on the following nights.
-      const bool fromLast = old_.baseline == Baseline::newPeriod;
-      startCalls = nowCalls < lastCalls ? 0 : fromLast ? lastCalls : fromCalls;
-      startUp = nowUp < lastUp ? 0 : fromLast ? lastUp : fromUp;
-      startDown = nowDown < lastDown ? 0 : fromLast ? lastDown : fromDown;
-    } else if (found || !oldStarts_.cutShort()) {
-      // A record the old files did not hold, or held under another name: a
-      // new user, who counts from 0. Past the end of a start snapshot that
-      // ended early, the user starts tonight instead.
-      startCalls = 0;
-      startUp = 0;
-      startDown = 0;
-    }
-  }
-  // What the user did in the period.
-  const std::uint32_t riseCalls = nowCalls - startCalls;
-  const std::uint32_t riseUp = nowUp - startUp;
-  const std::uint32_t riseDown = nowDown - startDown;
+    // What the user did in the period.
+    const std::uint32_t riseCalls = now.calls - startCalls;
+    const std::uint32_t riseUp = now.uploadKb - startUp;
+    const std::uint32_t riseDown = now.downloadKb - startDown;
 
-  // The new files: the start snapshot when a period begins, and the
-  // last-run entry of every record that differs from its start entry.
-  bool ownStart = false;
-  if (writesStarts_ && position_ < header_.entries) {
-    char* at = startsBlock_.room(kStartEntryBytes);
-    putLittleEndian(at, key);
-    putLittleEndian(at + 4, startCalls);
-    putLittleEndian(at + 8, startUp);
-    putLittleEndian(at + 12, startDown);
-  } else if (writesStarts_) {
-    // Past the records the header promised (the board added users during
-    // the run): the record has no start entry.
-    ownStart = true;
-  } else {
-    ownStart = startEntry == nullptr || number(startEntry, 0) != key ||
-               number(startEntry, 1) != startCalls ||
-               number(startEntry, 2) != startUp ||
-               number(startEntry, 3) != startDown;
-  }
-  if (ownStart || (riseCalls | riseUp | riseDown) != 0) {
-    char* at = lastRunBlock_.room(kLastRunEntryMaxBytes);
-    at = putVarint(at,
-                   (position_ - nextLastRunPosition_) * 2 + (ownStart ? 1 : 0));
-    if (ownStart) {
-      putLittleEndian(at, key);
-      at = putVarint(at + 4, startCalls);
-      at = putVarint(at, startUp);
-      at = putVarint(at, startDown);
+    // The new files: the start snapshot when a period begins, and the
+    // last-run entry of every record that differs from its start entry.
+    bool ownStart = false;
+    if (writesStarts && position < promised) {
+      putLittleEndian(startsAt, key);
+      putLittleEndian(startsAt + 4, startCalls);
+      putLittleEndian(startsAt + 8, startUp);
+      putLittleEndian(startsAt + 12, startDown);
+      startsAt += kStartEntryBytes;
+    } else if (writesStarts) {
+      // Past the records the header promised (the board added users
+      // during the run): the record has no start entry.
+      ownStart = true;
+    } else {
+      ownStart = startEntry == nullptr || number(startEntry, 0) != key ||
+                 number(startEntry, 1) != startCalls ||
+                 number(startEntry, 2) != startUp ||
+                 number(startEntry, 3) != startDown;
     }
-    at = putVarint(at, riseCalls);
-    at = putVarint(at, riseUp);
-    at = putVarint(at, riseDown);
-    lastRunBlock_.keepUpTo(at);
-    nextLastRunPosition_ = std::uint64_t{position_} + 1;
-    ++lastRunCount_;
-  }
-  ++position_;
+    if (ownStart || (riseCalls | riseUp | riseDown) != 0) {
+      lastRunAt = putVarint(lastRunAt,
+                            (position - lastRunFrom) * 2 + (ownStart ? 1 : 0));
+      if (ownStart) {
+        putLittleEndian(lastRunAt, key);
+        lastRunAt = putVarint(lastRunAt + 4, startCalls);
+        lastRunAt = putVarint(lastRunAt, startUp);
+        lastRunAt = putVarint(lastRunAt, startDown);
+      }
+      lastRunAt = putVarint(lastRunAt, riseCalls);
+      lastRunAt = putVarint(lastRunAt, riseUp);
+      lastRunAt = putVarint(lastRunAt, riseDown);
+      lastRunFrom = std::uint64_t{position} + 1;
+      ++lastRunCount;
+    }
+    ++position;
 
-  if (user.omitted) {
-    return;
+    if (batch.omitted[i]) {
+      continue;
+    }
+    const auto calls =
+        static_cast<std::uint16_t>(std::min<std::uint32_t>(riseCalls, 0xFFFF));
+    // Most users did nothing in the period, and a figure of 0 is never
+    // listed.
+    if ((calls | riseUp | riseDown) == 0) {
+      continue;
+    }
+    totals.calls += calls;
+    totals.uploadKb += riseUp;
+    totals.downloadKb += riseDown;
+    ++totals.userCount;
+    if (!RankingTables::couldTake(floors, calls, riseUp, riseDown)) {
+      continue;
+    }
+    const std::string_view name = batch.name(i);
+    if (!rankings_.wouldTake(calls, riseUp, riseDown, name)) {
+      continue;
+    }
+    RankEntry figures;
+    figures.timesCalled = calls;
+    figures.uploadKb = riseUp;
+    figures.downloadKb = riseDown;
+    std::copy(name.begin(), name.end(), figures.name.begin());
+    offerToAll(rankings_, figures);
+    floors = rankings_.floors();
   }
-  const auto calls =
-      static_cast<std::uint16_t>(std::min<std::uint32_t>(riseCalls, 0xFFFF));
-  // Most users did nothing in the period, and a figure of 0 is never
-  // listed.
-  if ((calls | riseUp | riseDown) == 0) {
-    return;
-  }
-  totals_.calls += calls;
-  totals_.uploadKb += riseUp;
-  totals_.downloadKb += riseDown;
-  ++totals_.userCount;
-  if (!rankings_.couldTake(calls, riseUp, riseDown) ||
-      !rankings_.wouldTake(calls, riseUp, riseDown, user.name)) {
-    return;
-  }
-  RankEntry figures;
-  figures.timesCalled = calls;
-  figures.uploadKb = riseUp;
-  figures.downloadKb = riseDown;
-  const std::size_t length = std::min(user.name.size(), kNameBytes - 1);
-  std::copy_n(user.name.begin(), length, figures.name.begin());
-  offerToAll(rankings_, figures);
+
+  lastRunBlock_.keepUpTo(lastRunAt);
+  oldStarts_.restore(starts);
+  oldLastRun_.restore(lastRuns);
+  position_ = position;
+  nextLastRunPosition_ = lastRunFrom;
+  lastRunCount_ = lastRunCount;
+  totals_ = totals;
 }
 
 bool PeriodScan::finishStarts(std::string& rest, std::string& error) {

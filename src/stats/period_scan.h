@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -133,6 +134,44 @@ struct OldSnapshot {
   std::string startTaken;  // YYYYMMDD
 };
 
+// Records of USER.BBS as the period scans take them, a batch at a time.
+// What every record needs lies in arrays of its own, apart from the names,
+// which a scan reads only for a user who could rank: a batch that another
+// thread fills then moves between the processors in as few pieces as it
+// can.
+struct RecordBatch {
+  static constexpr std::size_t kCapacity = 2048;
+
+  struct Counters {
+    std::uint32_t key = 0;  // nameKey() of the name
+    std::uint32_t calls = 0;
+    std::uint32_t uploadKb = 0;
+    std::uint32_t downloadKb = 0;
+  };
+
+  // Adds the next record; the batch must not be full.
+  void add(const UserCounters& user) {
+    const std::size_t i = count++;
+    const auto length =
+        static_cast<std::uint8_t>(std::min(user.name.size(), kNameBytes - 1));
+    std::copy_n(user.name.begin(), length, names[i].begin());
+    nameLengths[i] = length;
+    counters[i] = {nameKey(user.name), user.calls, user.uploadKb,
+                   user.downloadKb};
+    omitted[i] = user.omitted;
+  }
+  bool full() const { return count == kCapacity; }
+  std::string_view name(std::size_t i) const {
+    return {names[i].data(), nameLengths[i]};
+  }
+
+  std::array<Counters, kCapacity> counters{};
+  std::array<bool, kCapacity> omitted{};
+  std::array<std::uint8_t, kCapacity> nameLengths{};
+  std::array<std::array<char, kNameBytes - 1>, kCapacity> names{};
+  std::size_t count = 0;
+};
+
 // Ranks one period's figures while USER.BBS is read, reading the old files
 // alongside and writing the new ones.
 class PeriodScan {
@@ -144,9 +183,12 @@ class PeriodScan {
 
   // Once, before the first record, as UserRecordSink::start().
   void start(std::size_t recordBytes, std::uint64_t records);
-  // The next record of USER.BBS, `key` being its name's nameKey(), worked
-  // out once for all periods.
-  void take(const UserCounters& user, std::uint32_t key);
+  // The next records of USER.BBS. They come a batch at a time, and the
+  // readers' and writers' positions live in locals meanwhile: the new
+  // files are written a byte at a time through char pointers, which the
+  // compiler must assume may change any member, so each member the loop
+  // used would be read again after every byte.
+  void take(const RecordBatch& batch);
 
   // Write the entries still held of the start snapshot (when tonight
   // writes one) and of the last-run file; `rest` is then the last piece for
@@ -180,17 +222,18 @@ class PeriodScan {
   // Fixed-size entries of the start snapshot, read in blocks.
   class EntryReader {
    public:
+    // The entries in hand, from `at` to `end`.
+    struct Cursor {
+      const char* at = nullptr;
+      const char* end = nullptr;
+    };
+
     void open(InputFile* file, std::uint32_t count);
-    // The next entry's bytes, or nullptr at the end (or a short read).
-    // Inline, as it runs for every user of the board.
-    const char* next() {
-      if (at_ != end_) {
-        const char* entry = block_.data() + at_;
-        at_ += kStartEntryBytes;
-        return entry;
-      }
-      return nextBlock();
-    }
+    Cursor cursor() const { return cursor_; }
+    void restore(Cursor cursor) { cursor_ = cursor; }
+    // The entries of the next block: none at the end of the file, or
+    // after a short read.
+    Cursor nextBlock();
     bool cutShort() const { return cutShort_; }
     // The system's reason when the file failed to read; empty otherwise.
     std::string readError() const {
@@ -198,13 +241,10 @@ class PeriodScan {
     }
 
    private:
-    const char* nextBlock();
-
     InputFile* file_ = nullptr;
     std::uint32_t left_ = 0;
     std::vector<char> block_;
-    std::size_t at_ = 0;
-    std::size_t end_ = 0;
+    Cursor cursor_;
     bool cutShort_ = false;
   };
 
@@ -222,66 +262,83 @@ class PeriodScan {
   // The last-run file's entries, read in blocks and decoded one by one.
   class LastRunReader {
    public:
+    // Where the reader stands: the bytes in hand from `at` to `end`, and
+    // the entry decoded but not yet asked for.
+    struct Cursor {
+      const char* at = nullptr;
+      const char* end = nullptr;
+      std::uint32_t entriesLeft = 0;
+      std::uint64_t nextPosition = 0;
+      LastRunEntry pending;
+      bool pendingValid = false;
+      bool damaged = false;
+    };
+
     void open(InputFile* file, std::uint32_t count, std::uint64_t bytes);
+    Cursor cursor() const { return cursor_; }
+    void restore(const Cursor& cursor) { cursor_ = cursor; }
+
     // The entry at `position`, or nullptr when the file has none there.
     // Positions must be asked for in rising order.
-    const LastRunEntry* entryAt(std::uint32_t position) {
-      if (!pendingValid_ && !readShort() && !readNext()) {
+    const LastRunEntry* entryAt(Cursor& cursor, std::uint32_t position) {
+      if (!cursor.pendingValid && !readShort(cursor)) {
+        cursor = readNext(cursor);
+        if (!cursor.pendingValid) {
+          return nullptr;
+        }
+      }
+      if (cursor.pending.position != position) {
         return nullptr;
       }
-      if (pending_.position != position) {
-        return nullptr;
-      }
-      pendingValid_ = false;
-      return &pending_;
+      cursor.pendingValid = false;
+      return &cursor.pending;
     }
     // Nothing more is taken from the file.
-    void refuse() {
-      damaged_ = true;
-      pendingValid_ = false;
+    static void refuse(Cursor& cursor) {
+      cursor.damaged = true;
+      cursor.pendingValid = false;
     }
     // An entry did not decode, the file ended before its entries or held
     // more than them.
-    bool damaged() const { return damaged_; }
+    bool damaged() const { return cursor_.damaged; }
 
    private:
     // Most entries: four numbers of a byte each, with no start of their
     // own, taken in one load. Inline, as it runs for nearly every active
     // user; false leaves the entry to readNext(), which also refills the
     // block and decodes the file's last entry.
-    bool readShort() {
-      if (std::endian::native != std::endian::little || damaged_ ||
-          entriesLeft_ < 2 || end_ - at_ < kLastRunEntryMaxBytes) {
+    static bool readShort(Cursor& cursor) {
+      if (std::endian::native != std::endian::little || cursor.damaged ||
+          cursor.entriesLeft < 2 ||
+          cursor.end - cursor.at <
+              static_cast<std::ptrdiff_t>(kLastRunEntryMaxBytes)) {
         return false;
       }
       std::uint32_t word = 0;
-      std::memcpy(&word, block_.data() + at_, sizeof word);
-      const std::uint64_t position = nextPosition_ + ((word & 0x7F) >> 1);
+      std::memcpy(&word, cursor.at, sizeof word);
+      const std::uint64_t position = cursor.nextPosition + ((word & 0x7F) >> 1);
       if ((word & 0x80808081u) != 0 || position > 0xFFFFFFFF) {
         return false;
       }
-      pending_.position = static_cast<std::uint32_t>(position);
-      pending_.ownStart = false;
-      pending_.rise = {(word >> 8) & 0x7F, (word >> 16) & 0x7F, word >> 24};
-      at_ += 4;
-      --entriesLeft_;
-      nextPosition_ = position + 1;
-      pendingValid_ = true;
+      cursor.pending.position = static_cast<std::uint32_t>(position);
+      cursor.pending.ownStart = false;
+      cursor.pending.rise = {(word >> 8) & 0x7F, (word >> 16) & 0x7F,
+                             word >> 24};
+      cursor.at += 4;
+      --cursor.entriesLeft;
+      cursor.nextPosition = position + 1;
+      cursor.pendingValid = true;
       return true;
     }
-    bool readNext();
-    void fill();
+    // Taken and given back by value, so that the caller's cursor stays in
+    // its registers.
+    Cursor readNext(Cursor cursor);
+    void fill(Cursor& cursor);
 
     InputFile* file_ = nullptr;
-    std::uint32_t entriesLeft_ = 0;
     std::uint64_t bytesLeft_ = 0;  // not read yet
     std::vector<char> block_;
-    std::size_t at_ = 0;
-    std::size_t end_ = 0;
-    std::uint64_t nextPosition_ = 0;
-    LastRunEntry pending_;
-    bool pendingValid_ = false;
-    bool damaged_ = false;
+    Cursor cursor_;
   };
 
   // Output in blocks: room() gives space for `bytes` more, handing the

@@ -61,13 +61,26 @@ struct RankingTables {
   // real board, which a branch would guess wrong half the time.
   bool couldTake(std::uint16_t timesCalled, std::uint32_t uploadKb,
                  std::uint32_t downloadKb) const {
+    return couldTake(floors(), timesCalled, uploadKb, downloadKb);
+  }
+  // The least key each table could still take: what couldTake() tests
+  // against, for a scan to keep at hand while nothing is offered.
+  struct Floors {
+    std::uint32_t calls = 1;
+    std::uint32_t uploadKb = 1;
+    std::uint32_t downloadKb = 1;
+  };
+  Floors floors() const {
     constexpr std::size_t kLast = kListRows - 1;
-    const auto atLeast = [](auto key, auto last) -> unsigned {
-      return key >= std::max<decltype(last)>(last, 1) ? 1 : 0;
-    };
-    return (atLeast(timesCalled, topCalls[kLast].timesCalled) |
-            atLeast(uploadKb, topUploads[kLast].uploadKb) |
-            atLeast(downloadKb, topDownloads[kLast].downloadKb)) != 0;
+    return {std::max<std::uint32_t>(topCalls[kLast].timesCalled, 1),
+            std::max<std::uint32_t>(topUploads[kLast].uploadKb, 1),
+            std::max<std::uint32_t>(topDownloads[kLast].downloadKb, 1)};
+  }
+  static bool couldTake(const Floors& floors, std::uint16_t timesCalled,
+                        std::uint32_t uploadKb, std::uint32_t downloadKb) {
+    return ((timesCalled >= floors.calls ? 1u : 0u) |
+            (uploadKb >= floors.uploadKb ? 1u : 0u) |
+            (downloadKb >= floors.downloadKb ? 1u : 0u)) != 0;
   }
   bool couldTake(const RankEntry& candidate) const {
     return couldTake(candidate.timesCalled, candidate.uploadKb,
