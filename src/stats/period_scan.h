@@ -282,6 +282,11 @@ class PeriodScan {
     // Positions must be asked for in rising order.
     const LastRunEntry* entryAt(Cursor& cursor, std::uint32_t position) {
       if (!cursor.pendingValid && !readShort(cursor)) {
+        // Past the last entry (on a quiet night, from the first user) no
+        // call for each user left.
+        if (cursor.entriesLeft == 0 || cursor.damaged) {
+          return nullptr;
+        }
         cursor = readNext(cursor);
         if (!cursor.pendingValid) {
           return nullptr;
