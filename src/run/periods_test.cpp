@@ -15,6 +15,7 @@
 #include "platform/text_mode.h"
 #include "run/run.h"
 #include "stats/period_scan.h"
+#include "testing.h"
 
 namespace murel {
 namespace {
@@ -386,6 +387,47 @@ TEST(Periods, LastRunFileReadsBackAcrossItsBlocks) {
   }
 }
 
+// Most last-run entries are four numbers below 128, written as one word;
+// a number of 128 or more takes the long way. Both sides of that edge, in
+// the rise and in the records skipped, with the bytes spelt out.
+TEST(Periods, LastRunEntriesOnBothSidesOfTheOneByteEdge) {
+  const auto users = [](bool moved) {
+    std::string bytes;
+    for (unsigned i = 0; i < 131; ++i) {
+      unsigned calls = 10;
+      unsigned upload = 0;
+      if (moved) {
+        calls += i == 0 ? 127 : i == 1 ? 128 : i == 65 || i == 130 ? 1 : 0;
+        upload = i == 130 ? 200 : 0;
+      }
+      std::string name = "U";
+      name += std::to_string(i);
+      bytes += userRecord(name, calls, upload, 0);
+    }
+    return bytes;
+  };
+  Board board;
+  board.fs.files["USER.BBS"] = users(false);
+  ASSERT_EQ(0, board.run(kSaturday));
+  board.fs.files["USER.BBS"] = users(true);
+  ASSERT_EQ(0, board.run(kSunday));
+  const std::string expected{
+      // U0: no record skipped, 127 calls.
+      '\x00', '\x7f', '\x00', '\x00',
+      // U1: 128 calls.
+      '\x00', '\x80', '\x01', '\x00', '\x00',
+      // U65: 63 records skipped (126), a call.
+      '\x7e', '\x01', '\x00', '\x00',
+      // U130: 64 records skipped (128), a call and 200 Kb up.
+      '\x80', '\x01', '\x01', '\xc8', '\x01', '\x00',
+      // The trailer: four entries.
+      '\x04', '\x00', '\x00', '\x00', '.', 'E', 'N', 'D'};
+  const std::string& lastRun = board.fs.files.at("murel.wkl");
+  ASSERT_GE(lastRun.size(), kLastRunHeaderBytes);
+  EXPECT_EQ("", testing::byteDifference(expected,
+                                        lastRun.substr(kLastRunHeaderBytes)));
+}
+
 TEST(Periods, OutputNamesMayNotNameTheFilesOfAPeriodThatIsOn) {
   for (const bool weekly : {false, true}) {
     SCOPED_TRACE(weekly ? "Weekly On" : "Weekly Off");
@@ -422,6 +464,11 @@ TEST(Periods, NameKeyFollowsItsDefinitionAtEveryLength) {
       key = (key ^ word) * 1099511628211u;
     }
     EXPECT_EQ(static_cast<std::uint32_t>(key ^ (key >> 32)), nameKey(name));
+    // The reading thread's copy of the name, keyed on the way: the same
+    // key, and the name's bytes with nothing written past them.
+    std::string copy(35, '#');
+    EXPECT_EQ(nameKey(name), copyNameForKey(name, copy.data()));
+    EXPECT_EQ(name + std::string(35 - length, '#'), copy);
   }
 }
 

@@ -121,6 +121,55 @@ void putLittleEndian(char* at, std::uint32_t value) {
   }
 }
 
+// The key of `name`; with kCopy, the name is also copied to `to` from the
+// words the key is worked out from, which spares the reading thread a
+// second pass over every name.
+template <bool kCopy>
+std::uint32_t keyOf(std::string_view name, [[maybe_unused]] char* to) {
+  // FNV-1a eight bytes rather than one at a time: a fraction of the steps,
+  // for every user of the board on every night.
+  std::uint64_t key = 14695981039346656037u ^ name.size();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  std::size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Whole words straight from the name; a copy through a small buffer
+    // would make the processor wait for its pieces.
+    for (; at + 8 <= name.size(); at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + at, sizeof word);
+      if constexpr (kCopy) {
+        std::memcpy(to + at, &word, sizeof word);
+      }
+      key = (key ^ word) * 1099511628211u;
+    }
+    if (at < name.size() && name.size() >= 8) {
+      // The last part word is the name's last eight bytes shifted down past
+      // those already taken, which leaves its padding zeros on top: one
+      // load instead of a byte at a time.
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + name.size() - 8, sizeof word);
+      if constexpr (kCopy) {
+        std::memcpy(to + name.size() - 8, &word, sizeof word);
+      }
+      word >>= 8 * (8 - (name.size() - at));
+      key = (key ^ word) * 1099511628211u;
+      at = name.size();
+    }
+  }
+  for (; at < name.size(); at += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t i = std::min<std::size_t>(name.size(), at + 8); i > at;
+         --i) {
+      word = word << 8 | bytes[i - 1];
+      if constexpr (kCopy) {
+        to[i - 1] = static_cast<char>(bytes[i - 1]);
+      }
+    }
+    key = (key ^ word) * 1099511628211u;
+  }
+  return static_cast<std::uint32_t>(key ^ (key >> 32));
+}
+
 }  // namespace
 
 std::string encodeStartHeader(const SnapshotHeader& header) {
@@ -179,39 +228,11 @@ std::optional<std::uint32_t> decodeSnapshotTrailer(std::string_view bytes) {
 }
 
 std::uint32_t nameKey(std::string_view name) {
-  // FNV-1a eight bytes rather than one at a time: a fraction of the steps,
-  // for every user of the board on every night.
-  std::uint64_t key = 14695981039346656037u ^ name.size();
-  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
-  std::size_t at = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Whole words straight from the name; a copy through a small buffer
-    // would make the processor wait for its pieces.
-    for (; at + 8 <= name.size(); at += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, bytes + at, sizeof word);
-      key = (key ^ word) * 1099511628211u;
-    }
-    if (at < name.size() && name.size() >= 8) {
-      // The last part word is the name's last eight bytes shifted down past
-      // those already taken, which leaves its padding zeros on top: one
-      // load instead of a byte at a time.
-      std::uint64_t word = 0;
-      std::memcpy(&word, bytes + name.size() - 8, sizeof word);
-      word >>= 8 * (8 - (name.size() - at));
-      key = (key ^ word) * 1099511628211u;
-      at = name.size();
-    }
-  }
-  for (; at < name.size(); at += 8) {
-    std::uint64_t word = 0;
-    for (std::size_t i = std::min<std::size_t>(name.size(), at + 8); i > at;
-         --i) {
-      word = word << 8 | bytes[i - 1];
-    }
-    key = (key ^ word) * 1099511628211u;
-  }
-  return static_cast<std::uint32_t>(key ^ (key >> 32));
+  return keyOf<false>(name, nullptr);
+}
+
+std::uint32_t copyNameForKey(std::string_view name, char* to) {
+  return keyOf<true>(name, to);
 }
 
 void PeriodScan::EntryReader::open(InputFile* file, std::uint32_t count) {
@@ -491,17 +512,27 @@ void PeriodScan::take(const RecordBatch& batch) {
                  number(startEntry, 3) != startDown;
     }
     if (ownStart || (riseCalls | riseUp | riseDown) != 0) {
-      lastRunAt = putVarint(lastRunAt,
-                            (position - lastRunFrom) * 2 + (ownStart ? 1 : 0));
-      if (ownStart) {
-        putLittleEndian(lastRunAt, key);
-        lastRunAt = putVarint(lastRunAt + 4, startCalls);
-        lastRunAt = putVarint(lastRunAt, startUp);
-        lastRunAt = putVarint(lastRunAt, startDown);
+      const std::uint64_t skip =
+          (position - lastRunFrom) * 2 + (ownStart ? 1 : 0);
+      if (!ownStart && (skip | riseCalls | riseUp | riseDown) < 0x80) {
+        // Most entries: four numbers of a byte each, written in one go, as
+        // the reader takes them.
+        putLittleEndian(lastRunAt, static_cast<std::uint32_t>(skip) |
+                                       riseCalls << 8 | riseUp << 16 |
+                                       riseDown << 24);
+        lastRunAt += 4;
+      } else {
+        lastRunAt = putVarint(lastRunAt, skip);
+        if (ownStart) {
+          putLittleEndian(lastRunAt, key);
+          lastRunAt = putVarint(lastRunAt + 4, startCalls);
+          lastRunAt = putVarint(lastRunAt, startUp);
+          lastRunAt = putVarint(lastRunAt, startDown);
+        }
+        lastRunAt = putVarint(lastRunAt, riseCalls);
+        lastRunAt = putVarint(lastRunAt, riseUp);
+        lastRunAt = putVarint(lastRunAt, riseDown);
       }
-      lastRunAt = putVarint(lastRunAt, riseCalls);
-      lastRunAt = putVarint(lastRunAt, riseUp);
-      lastRunAt = putVarint(lastRunAt, riseDown);
       lastRunFrom = std::uint64_t{position} + 1;
       ++lastRunCount;
     }

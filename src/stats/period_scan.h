@@ -113,6 +113,8 @@ std::optional<std::uint32_t> decodeSnapshotTrailer(std::string_view bytes);
 // 1099511628211, modulo 2^64; the low 32 bits xor the high 32 bits are
 // kept.
 std::uint32_t nameKey(std::string_view name);
+// Copies `name` to `to`, which has room for it, and returns its nameKey().
+std::uint32_t copyNameForKey(std::string_view name, char* to);
 
 // Where the figures of a night are counted from.
 enum class Baseline {
@@ -152,12 +154,10 @@ struct RecordBatch {
   // Adds the next record; the batch must not be full.
   void add(const UserCounters& user) {
     const std::size_t i = count++;
-    const auto length =
-        static_cast<std::uint8_t>(std::min(user.name.size(), kNameBytes - 1));
-    std::copy_n(user.name.begin(), length, names[i].begin());
-    nameLengths[i] = length;
-    counters[i] = {nameKey(user.name), user.calls, user.uploadKb,
-                   user.downloadKb};
+    const std::string_view name = user.name.substr(0, kNameBytes - 1);
+    nameLengths[i] = static_cast<std::uint8_t>(name.size());
+    counters[i] = {copyNameForKey(name, names[i].data()), user.calls,
+                   user.uploadKb, user.downloadKb};
     omitted[i] = user.omitted;
   }
   bool full() const { return count == kCapacity; }
