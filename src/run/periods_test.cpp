@@ -349,6 +349,16 @@ TEST(Periods, ClockSetBackWithinTheWeekKeepsTheWeek) {
 // the same night, with nothing changed, reads it back whole and writes it
 // again byte for byte. The first user's rise takes one byte or two, so
 // that in one of the two files an entry straddles the end of a block.
+// Saturday's run starts the week with the users as users(false) gives
+// them; by Sunday's they are as users(true) gives them.
+void startThenMove(Board& board,
+                   const std::function<std::string(bool)>& users) {
+  board.fs.files["USER.BBS"] = users(false);
+  ASSERT_EQ(0, board.run(kSaturday));
+  board.fs.files["USER.BBS"] = users(true);
+  ASSERT_EQ(0, board.run(kSunday));
+}
+
 TEST(Periods, LastRunFileReadsBackAcrossItsBlocks) {
   for (const unsigned firstRise : {5u, 500u}) {
     SCOPED_TRACE(firstRise);
@@ -371,10 +381,7 @@ TEST(Periods, LastRunFileReadsBackAcrossItsBlocks) {
       return bytes;
     };
     Board board;
-    board.fs.files["USER.BBS"] = users(false);
-    ASSERT_EQ(0, board.run(kSaturday));
-    board.fs.files["USER.BBS"] = users(true);
-    ASSERT_EQ(0, board.run(kSunday));
+    ASSERT_NO_FATAL_FAILURE(startThenMove(board, users));
     const FakeFileSystem first = board.fs;
     // The reader takes 8192 of the longest entries at a time.
     ASSERT_GT(first.files.at("murel.wkl").size(), 8192 * kLastRunEntryMaxBytes);
@@ -407,10 +414,7 @@ TEST(Periods, LastRunEntriesOnBothSidesOfTheOneByteEdge) {
     return bytes;
   };
   Board board;
-  board.fs.files["USER.BBS"] = users(false);
-  ASSERT_EQ(0, board.run(kSaturday));
-  board.fs.files["USER.BBS"] = users(true);
-  ASSERT_EQ(0, board.run(kSunday));
+  ASSERT_NO_FATAL_FAILURE(startThenMove(board, users));
   const std::string expected{
       // U0: no record skipped, 127 calls.
       '\x00', '\x7f', '\x00', '\x00',
