@@ -343,12 +343,6 @@ TEST(Periods, ClockSetBackWithinTheWeekKeepsTheWeek) {
   EXPECT_EQ(straight.fs.files["MurelWk.TXT"], board.fs.files["MurelWk.TXT"]);
 }
 
-// A last-run file larger than the blocks it is read in, with entries of
-// every length (counters risen by a byte's worth or by millions, renamed
-// records and reset counters with starts of their own): a second run on
-// the same night, with nothing changed, reads it back whole and writes it
-// again byte for byte. The first user's rise takes one byte or two, so
-// that in one of the two files an entry straddles the end of a block.
 // Saturday's run starts the week with the users as users(false) gives
 // them; by Sunday's they are as users(true) gives them.
 void startThenMove(Board& board,
@@ -359,6 +353,12 @@ void startThenMove(Board& board,
   ASSERT_EQ(0, board.run(kSunday));
 }
 
+// A last-run file larger than the blocks it is read in, with entries of
+// every length (counters risen by a byte's worth or by millions, renamed
+// records and reset counters with starts of their own): a second run on
+// the same night, with nothing changed, reads it back whole and writes it
+// again byte for byte. The first user's rise takes one byte or two, so
+// that in one of the two files an entry straddles the end of a block.
 TEST(Periods, LastRunFileReadsBackAcrossItsBlocks) {
   for (const unsigned firstRise : {5u, 500u}) {
     SCOPED_TRACE(firstRise);

@@ -292,9 +292,6 @@ void PeriodScan::LastRunReader::fill(Cursor& cursor) {
 
 PeriodScan::LastRunReader::Cursor PeriodScan::LastRunReader::readNext(
     Cursor cursor) {
-  if (cursor.damaged || cursor.entriesLeft == 0) {
-    return cursor;
-  }
   if (cursor.end - cursor.at <
           static_cast<std::ptrdiff_t>(kLastRunEntryMaxBytes) &&
       bytesLeft_ > 0) {

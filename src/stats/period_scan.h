@@ -335,8 +335,9 @@ class PeriodScan {
       cursor.pendingValid = true;
       return true;
     }
-    // Taken and given back by value, so that the caller's cursor stays in
-    // its registers.
+    // Decodes the next entry of a file that has one left and is not
+    // refused, as entryAt() makes sure. Taken and given back by value, so
+    // that the caller's cursor stays in its registers.
     Cursor readNext(Cursor cursor);
     void fill(Cursor& cursor);
 
